@@ -1,0 +1,516 @@
+#include "MainWindow.h"
+
+#include "ProcessTree.h"
+#include "VendorInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#ifndef PELLIX_VERSION
+#    define PELLIX_VERSION "1.1.0"
+#endif
+
+#ifdef Q_OS_WIN
+static const char FLASHER_BIN[] = "pellix_flash.exe";
+#else
+static const char FLASHER_BIN[] = "pellix_flash";
+#endif
+static const int DEFAULT_PORT = 6234;
+static const char DEFAULT_ADDR[] = "192.168.10.20";
+
+// How long a flasher still running when the window goes away may take to end
+// by itself before it is killed.
+static const int FLASHER_GRACE_MS = 1000;
+
+static const char PROGRESS_STYLE[] =
+        "QProgressBar        { border:1px solid #bbb; border-radius:4px; text-align:center; "
+        "font-size:11px; }QProgressBar::chunk { background:%1; border-radius:3px; }";
+
+static const char COLOR_DEFAULT[] = "#d4d4d4";
+static const char COLOR_BANNER[] = "#888888";
+static const char COLOR_CHUNK[] = "#2a7de1";
+static const char COLOR_WARNING[] = "#e6a817";
+static const char COLOR_SUCCESS[] = "#2ecc71";
+static const char COLOR_PROGRESS[] = "#4fc3f7";
+static const char COLOR_ERROR[] = "#e74c3c";
+
+namespace {
+
+using Stage = MainWindow::Stage;
+
+struct StageInfo
+{
+    int progress;
+    const char *label;
+    const char *color;
+};
+
+StageInfo stageInfo(Stage s)
+{
+    switch (s) {
+    case Stage::Idle:             return {0, "Ready", nullptr};
+    case Stage::CheckingBolo:     return {5, "Checking bootloader...", COLOR_WARNING};
+    case Stage::Retrying:         return {8, "Retrying...", COLOR_WARNING};
+    case Stage::StartingBoloHTTP: return {10, "Starting bootloader via HTTP...", COLOR_WARNING};
+    case Stage::WaitingBolo:      return {14, "Waiting for bootloader...", COLOR_WARNING};
+    case Stage::BoloReady:        return {20, "Bootloader ready", COLOR_SUCCESS};
+    case Stage::EraseFlash:       return {30, "Erasing flash...", COLOR_WARNING};
+    case Stage::RestartBolo:      return {45, "Restarting bootloader...", COLOR_WARNING};
+    case Stage::ProgramFlash:     return {50, "Programming flash...", COLOR_PROGRESS};
+    case Stage::StartApp:         return {97, "Starting application...", COLOR_SUCCESS};
+    case Stage::Done:             return {100, "Done \u2713", COLOR_SUCCESS};
+    case Stage::Failed:           return {0, "Failed \u2717", COLOR_ERROR};
+    }
+    return {0, "", nullptr};
+}
+
+// The flasher's phrases that move a run to a stage, tried in this order on the
+// lower-cased line; the first that matches wins.
+struct StagePhrase
+{
+    enum Test { Contains, StartsWith } test;
+    QLatin1String phrase;
+    Stage stage;
+};
+
+const StagePhrase STAGE_PHRASES[] = {
+    {StagePhrase::Contains, QLatin1String("checking bootloader"), Stage::CheckingBolo},
+    {StagePhrase::Contains, QLatin1String("no response, retrying"), Stage::Retrying},
+    {StagePhrase::Contains, QLatin1String("starting bootloader via http"), Stage::StartingBoloHTTP},
+    {StagePhrase::Contains, QLatin1String("waiting for bootloader"), Stage::WaitingBolo},
+    {StagePhrase::StartsWith, QLatin1String("bootloader "), Stage::BoloReady},
+    {StagePhrase::StartsWith, QLatin1String("erase flash"), Stage::EraseFlash},
+    {StagePhrase::StartsWith, QLatin1String("restart bootloader"), Stage::RestartBolo},
+    {StagePhrase::StartsWith, QLatin1String("program flash"), Stage::ProgramFlash},
+    {StagePhrase::StartsWith, QLatin1String("start application"), Stage::StartApp},
+};
+
+void openInBrowser(const char *address)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address), QUrl::TolerantMode));
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    m_process = new QProcess(this);
+    ProcessTree::startAsGroupLeader(m_process);
+    m_stage = Stage::Idle;
+
+    setWindowTitle(QStringLiteral("Kelvora  \u2013  Pellix Flasher  v" PELLIX_VERSION));
+    setWindowIcon(QIcon(QStringLiteral(":/kelvoraicon.ico")));
+    setMinimumWidth(640);
+
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *exitAct = fileMenu->addAction(QIcon(QStringLiteral(":/exit.png")),
+                                           QStringLiteral("E&xit"));
+    exitAct->setShortcut(QKeySequence(QStringLiteral("Alt+X"), QKeySequence::NativeText));
+    connect(exitAct, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction *websiteAct = helpMenu->addAction(QIcon(QStringLiteral(":/home.png")),
+                                              QStringLiteral("&Website"));
+    connect(websiteAct, &QAction::triggered, this, [] { openInBrowser(Vendor::HOME_URL); });
+    QAction *downloadsAct = helpMenu->addAction(QIcon(QStringLiteral(":/download.png")),
+                                                QStringLiteral("&Downloads"));
+    connect(downloadsAct, &QAction::triggered, this, [] { openInBrowser(Vendor::DOWNLOADS_URL); });
+    helpMenu->addSeparator();
+    QAction *aboutAct = helpMenu->addAction(QIcon(QStringLiteral(":/info.png")),
+                                            QStringLiteral("&About..."));
+    aboutAct->setShortcut(QKeySequence::HelpContents);
+    connect(aboutAct, &QAction::triggered, this, &MainWindow::showAbout);
+
+    m_ipEdit = new QLineEdit(QString::fromLatin1(DEFAULT_ADDR));
+    m_ipEdit->setPlaceholderText(QStringLiteral("e.g. ") + QString::fromLatin1(DEFAULT_ADDR));
+
+    auto *paramGroup = new QGroupBox(QStringLiteral("Target"));
+    auto *formLayout = new QFormLayout(paramGroup);
+    formLayout->addRow(QStringLiteral("IP Address:"), m_ipEdit);
+
+    m_hexFileEdit = new QLineEdit;
+    m_hexFileEdit->setPlaceholderText(QStringLiteral("Select a .hex file..."));
+
+    m_browseBtn = new QPushButton(QStringLiteral("Browse..."));
+    m_browseBtn->setFixedWidth(90);
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_hexFileEdit);
+    fileRow->addWidget(m_browseBtn);
+
+    auto *fileGroup = new QGroupBox(QStringLiteral("Firmware"));
+    auto *fileLayout = new QFormLayout(fileGroup);
+    fileLayout->addRow(QStringLiteral("HEX File:"), fileRow);
+
+    m_debugCheck = new QCheckBox(QStringLiteral("Debug mode  (timestamped HTTP + UDP trace)"));
+    m_debugCheck->setStyleSheet(QStringLiteral("font-size:11px; color:#666;"));
+
+    m_flashBtn = new QPushButton(QStringLiteral("Flash"));
+    m_flashBtn->setFixedHeight(42);
+    m_flashBtn->setStyleSheet(QStringLiteral(
+            "QPushButton          { font-size:14px; font-weight:bold; border-radius:5px; }"
+            "QPushButton:enabled  { background:#2a7de1; color:white; }"
+            "QPushButton:disabled { background:#888;    color:#ccc;  }"));
+
+    m_progressBar = new QProgressBar;
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->setFixedHeight(22);
+    m_progressBar->setStyleSheet(QStringLiteral(
+            "QProgressBar           { border:1px solid #bbb; border-radius:4px; "
+            "text-align:center; font-size:11px; }"
+            "QProgressBar::chunk   { background:#2a7de1; border-radius:3px; }"));
+
+    m_stageLabel = new QLabel(QStringLiteral("Ready"));
+    m_stageLabel->setAlignment(Qt::AlignCenter);
+    m_stageLabel->setStyleSheet(QStringLiteral("font-size:12px; color:#444;"));
+
+    m_logView = new QPlainTextEdit;
+    m_logView->setReadOnly(true);
+    m_logView->setMinimumHeight(200);
+    m_logView->setFont(QFont(QStringLiteral("Courier New"), 9));
+    m_logView->setStyleSheet(QStringLiteral("background:#1e1e1e; color:#d4d4d4;"));
+
+    auto *logGroup = new QGroupBox(QStringLiteral("Log"));
+    auto *logLayout = new QVBoxLayout(logGroup);
+    logLayout->addWidget(m_logView);
+
+    m_statusLabel = new QLabel(QStringLiteral("Ready"));
+    statusBar()->addWidget(m_statusLabel);
+
+    auto *central = new QWidget;
+    auto *mainLayout = new QVBoxLayout(central);
+    mainLayout->setSpacing(8);
+    mainLayout->addWidget(paramGroup);
+    mainLayout->addWidget(fileGroup);
+    mainLayout->addWidget(m_debugCheck);
+    mainLayout->addWidget(m_flashBtn);
+    mainLayout->addWidget(m_progressBar);
+    mainLayout->addWidget(m_stageLabel);
+    mainLayout->addWidget(logGroup);
+    setCentralWidget(central);
+
+    connect(m_browseBtn, &QPushButton::clicked, this, &MainWindow::browseHexFile);
+    connect(m_flashBtn, &QPushButton::clicked, this, &MainWindow::startFlash);
+
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+
+    connect(m_process, &QProcess::readyRead, this, &MainWindow::onProcessOutput);
+    connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &MainWindow::onProcessFinished);
+    // A flasher that cannot be started reports this instead of finishing.
+    connect(m_process, &QProcess::errorOccurred, this, &MainWindow::onProcessError);
+}
+
+MainWindow::~MainWindow()
+{
+    // Closing the window mid-run ends the flasher with it. Its last output and
+    // its exit must not reach a window that is half destroyed.
+    m_process->disconnect(this);
+    ProcessTree::endGroup(m_process, FLASHER_GRACE_MS);
+}
+
+void MainWindow::appendLog(const QString &text, const QString &color)
+{
+    if (text.isEmpty())
+        return;
+
+    const QString safe = text.toHtmlEscaped();
+    const QString col = color.isEmpty() ? QString::fromLatin1(COLOR_DEFAULT) : color;
+    // One two-argument arg(): a "%1" inside the text is never substituted again.
+    m_logView->appendHtml(QStringLiteral("<span style=\"color:%1; font-family:'Courier New',"
+                                         "monospace; font-size:9pt;\">%2</span>")
+                                  .arg(col, safe));
+
+    QScrollBar *bar = m_logView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void MainWindow::setStage(Stage s)
+{
+    m_stage = s;
+    const StageInfo si = stageInfo(s);
+
+    // Programming progress lines move the bar themselves.
+    if (s != Stage::ProgramFlash)
+        m_progressBar->setValue(si.progress);
+
+    m_stageLabel->setText(QString::fromUtf8(si.label));
+
+    const char *chunkColor = COLOR_CHUNK;
+    if (s == Stage::Failed)
+        chunkColor = COLOR_ERROR;
+    else if (s == Stage::Done || s == Stage::StartApp || s == Stage::BoloReady)
+        chunkColor = COLOR_SUCCESS;
+    m_progressBar->setStyleSheet(
+            QString::fromLatin1(PROGRESS_STYLE).arg(QString::fromLatin1(chunkColor)));
+}
+
+void MainWindow::browseHexFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Select HEX file"), QString(),
+            QStringLiteral("Intel HEX files (*.hex);;All files (*)"));
+    if (!path.isEmpty())
+        m_hexFileEdit->setText(path);
+}
+
+QString MainWindow::flasherBinaryPath() const
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString besideUs = appDir + QLatin1Char('/') + QLatin1String(FLASHER_BIN);
+    if (QFileInfo::exists(besideUs))
+        return besideUs;
+    return appDir + QLatin1String("/../") + QLatin1String(FLASHER_BIN);
+}
+
+void MainWindow::startFlash()
+{
+    const QString ip = m_ipEdit->text().trimmed();
+    const QString hexFile = m_hexFileEdit->text().trimmed();
+
+    if (ip.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Missing input"),
+                             QStringLiteral("Please enter a target IP address."));
+        return;
+    }
+    if (hexFile.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Missing input"),
+                             QStringLiteral("Please select a HEX file."));
+        return;
+    }
+    if (!QFileInfo::exists(hexFile)) {
+        QMessageBox::warning(this, QStringLiteral("File not found"),
+                             QStringLiteral("Cannot find:\n%1").arg(hexFile));
+        return;
+    }
+    const QString flasher = flasherBinaryPath();
+    if (!QFileInfo::exists(flasher)) {
+        QMessageBox::critical(this, QStringLiteral("Flasher not found"),
+                              QStringLiteral("Could not locate the flasher binary:\n%1\n\n"
+                                             "Make sure pellix_flash is in the same directory "
+                                             "as this application.")
+                                      .arg(flasher));
+        return;
+    }
+
+    m_logView->clear();
+    m_progressBar->setValue(0);
+    setStage(Stage::Idle);
+    m_partialLine.clear();
+
+    appendLog(QStringLiteral("=== Flash started  %1 ===")
+                      .arg(QDateTime::currentDateTime().toString(
+                              QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+              QString::fromLatin1(COLOR_BANNER));
+
+    QStringList args{QStringLiteral("-a"), ip,
+                     QStringLiteral("-p"), QString::number(DEFAULT_PORT),
+                     QStringLiteral("-f"), hexFile};
+    if (m_debugCheck->isChecked())
+        args << QStringLiteral("-d");
+
+    m_flashBtn->setEnabled(false);
+    m_browseBtn->setEnabled(false);
+    m_statusLabel->setText(QStringLiteral("Flashing..."));
+
+    // Nothing may follow: a failed start can be reported from inside start().
+    m_process->start(flasher, args, QIODeviceBase::ReadWrite);
+}
+
+void MainWindow::onProcessOutput()
+{
+    const QByteArray chunk = m_process->readAll();
+    const qsizetype lastLineFeed = chunk.lastIndexOf('\n');
+    if (lastLineFeed < 0) {
+        m_partialLine += chunk;
+        return;
+    }
+    QByteArray complete = m_partialLine;
+    complete += QByteArrayView(chunk).first(lastLineFeed + 1);
+    m_partialLine = chunk.sliced(lastLineFeed + 1);
+    classifyLines(complete);
+}
+
+// Decodes whole lines only, so a character cut between two reads is never
+// decoded in halves.
+void MainWindow::classifyLines(const QByteArray &bytes)
+{
+    const QString all = QString::fromLocal8Bit(bytes);
+    const QStringList pieces = all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        const QString line = piece.trimmed();
+        if (!line.isEmpty())
+            updateProgressFromLine(line);
+    }
+}
+
+void MainWindow::updateProgressFromLine(const QString &line)
+{
+    static const QRegularExpression reProg(
+            QStringLiteral(R"(programming:\s*(\d+)/(\d+)\s*\((\d+)%\))"));
+    static const QRegularExpression reProgSimple(QStringLiteral(R"(programming:\s*(\d+)\s*lines)"));
+
+    const QString lo = line.toLower();
+
+    for (const StagePhrase &p : STAGE_PHRASES) {
+        const bool hit = p.test == StagePhrase::Contains ? lo.contains(p.phrase)
+                                                         : lo.startsWith(p.phrase);
+        if (hit) {
+            setStage(p.stage);
+            break;
+        }
+    }
+
+    const QRegularExpressionMatch prog = reProg.match(line);
+    if (prog.hasMatch()) {
+        const int pct = prog.capturedView(3).toInt(); // 0 when too large for an int
+        // 64 bits: pct * 45 overflows an int long before pct does.
+        const qint64 barVal = qint64(pct) * 45 / 100 + 50;
+        if (barVal >= m_progressBar->minimum() && barVal <= m_progressBar->maximum())
+            m_progressBar->setValue(int(barVal));
+        m_stageLabel->setText(QStringLiteral("Programming flash...  %1 / %2  (%3%)")
+                                      .arg(prog.captured(1))
+                                      .arg(prog.captured(2))
+                                      .arg(pct));
+        if (pct % 10 == 0)
+            appendLog(line, QString::fromLatin1(COLOR_PROGRESS));
+        return;
+    }
+
+    if (reProgSimple.match(line).hasMatch()) {
+        appendLog(line, QString::fromLatin1(COLOR_PROGRESS));
+        return;
+    }
+
+    const bool isWarning = lo.startsWith(QLatin1String("warning:"))
+            || lo.contains(QLatin1String("retrying")) || lo.contains(QLatin1String("timeout"));
+    const bool isErr = !isWarning
+            && (lo.contains(QLatin1String("failed")) || lo.contains(QLatin1String("error:")));
+
+    const char *color = COLOR_DEFAULT;
+    if (isErr)
+        color = COLOR_ERROR;
+    else if (isWarning)
+        color = COLOR_WARNING;
+    else if (const char *stageColor = stageInfo(m_stage).color)
+        color = stageColor;
+    appendLog(line, QString::fromLatin1(color));
+}
+
+void MainWindow::onProcessFinished(int exitCode, QProcess::ExitStatus status)
+{
+    // A last line without a line feed still belongs to the run.
+    m_partialLine += m_process->readAll();
+    classifyLines(std::exchange(m_partialLine, QByteArray()));
+
+    m_flashBtn->setEnabled(true);
+    m_browseBtn->setEnabled(true);
+
+    const bool failed = status == QProcess::CrashExit || exitCode != 0;
+    if (failed) {
+        setStage(Stage::Failed);
+        appendLog(QStringLiteral("=== Flash FAILED  (exit code %1) ===").arg(exitCode),
+                  QString::fromLatin1(COLOR_ERROR));
+        m_statusLabel->setText(QStringLiteral("Flash failed"));
+    } else {
+        setStage(Stage::Done);
+        appendLog(QStringLiteral("=== Flash completed successfully ==="),
+                  QString::fromLatin1(COLOR_SUCCESS));
+        m_statusLabel->setText(QStringLiteral("Done"));
+    }
+}
+
+void MainWindow::onProcessError(QProcess::ProcessError error)
+{
+    // Every other error is followed by finished(), which ends the run.
+    if (error != QProcess::FailedToStart)
+        return;
+
+    m_partialLine.clear();
+    m_flashBtn->setEnabled(true);
+    m_browseBtn->setEnabled(true);
+    setStage(Stage::Failed);
+    appendLog(QStringLiteral("=== Flash FAILED  (flasher could not be started: %1) ===")
+                      .arg(m_process->errorString()),
+              QString::fromLatin1(COLOR_ERROR));
+    m_statusLabel->setText(QStringLiteral("Flash failed"));
+}
+
+void MainWindow::showAbout()
+{
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("About Pellix Flash GUI"));
+    dlg.setWindowIcon(QIcon(QStringLiteral(":/kelvoraicon.ico")));
+    dlg.setFixedWidth(340);
+
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->setSpacing(10);
+    layout->setContentsMargins(20, 20, 20, 20);
+
+    auto *titleRow = new QHBoxLayout;
+    auto *iconLabel = new QLabel;
+    iconLabel->setPixmap(
+            QIcon(QStringLiteral(":/kelvoraicon.png")).pixmap(48, 48, QIcon::Normal, QIcon::Off));
+    iconLabel->setFixedSize(52, 52);
+    auto *titleLabel = new QLabel(QStringLiteral("<b>Pellix Flash GUI " PELLIX_VERSION "</b>"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size:14px;"));
+    titleRow->addWidget(iconLabel);
+    titleRow->addWidget(titleLabel, 1);
+    layout->addLayout(titleRow);
+
+    const QString info = QStringLiteral("\u00a9 %1<br>%2<br>%3<br><br>Tel: %4<br>Fax: %5<br><br>"
+                                        "email: &lt;%6&gt;<br><a href=\"https://%7\">%7</a>")
+                                 .arg(QString::fromUtf8(Vendor::COMPANY),
+                                      QString::fromUtf8(Vendor::STREET),
+                                      QString::fromUtf8(Vendor::POSTCODE_TOWN),
+                                      QString::fromUtf8(Vendor::PHONE),
+                                      QString::fromUtf8(Vendor::FAX),
+                                      QString::fromUtf8(Vendor::EMAIL),
+                                      QString::fromUtf8(Vendor::HOST));
+    auto *infoLabel = new QLabel(info);
+    infoLabel->setAlignment(Qt::AlignCenter);
+    infoLabel->setOpenExternalLinks(true);
+    infoLabel->setTextFormat(Qt::RichText);
+    layout->addWidget(infoLabel);
+
+    auto *okBtn = new QPushButton(QStringLiteral("OK"));
+    okBtn->setFixedWidth(80);
+    okBtn->setDefault(true);
+    connect(okBtn, &QPushButton::clicked, &dlg, &QDialog::accept);
+
+    auto *btnRow = new QHBoxLayout;
+    btnRow->addStretch();
+    btnRow->addWidget(okBtn);
+    layout->addLayout(btnRow);
+
+    dlg.exec();
+}

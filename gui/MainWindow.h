@@ -1,0 +1,70 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QProcess>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    enum class Stage : int {
+        Idle,
+        CheckingBolo,
+        Retrying,
+        StartingBoloHTTP,
+        WaitingBolo,
+        BoloReady,
+        EraseFlash,
+        RestartBolo,
+        ProgramFlash,
+        StartApp,
+        Done,
+        Failed
+    };
+
+private slots:
+    void browseHexFile();
+    void startFlash();
+    void onProcessOutput();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
+    void showAbout();
+    void onProcessError(QProcess::ProcessError error);
+
+private:
+    void appendLog(const QString &text, const QString &color);
+    void setStage(Stage s);
+    void updateProgressFromLine(const QString &line);
+    QString flasherBinaryPath() const;
+    void classifyLines(const QByteArray &bytes);
+
+    QLineEdit *m_ipEdit;
+    QLineEdit *m_hexFileEdit;
+    QPushButton *m_browseBtn;
+    QPushButton *m_flashBtn;
+    QProgressBar *m_progressBar;
+    QLabel *m_stageLabel;
+    QCheckBox *m_debugCheck;
+    QPlainTextEdit *m_logView;
+    QLabel *m_statusLabel;
+    QProcess *m_process;
+    Stage m_stage;
+    // Output after the last line feed: a pipe may cut a line (or a character) in two.
+    QByteArray m_partialLine;
+
+    friend class MainWindowProbe;
+};
+
+#endif // MAINWINDOW_H
