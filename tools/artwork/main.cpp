@@ -1,0 +1,76 @@
+// Writes the program's images into a folder:
+//
+//   artwork OUTPUT_DIR
+//
+// The files are committed in gui/ and compiled into the program; run this
+// after changing a drawing and commit what it writes.
+
+#include "IcoFile.h"
+#include "Icons.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+bool writePng(const QDir &dir, const QString &name, const QImage &image)
+{
+    QImageWriter writer(dir.filePath(name), "png");
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "artwork: cannot write %s: %s\n", qPrintable(writer.fileName()),
+                     qPrintable(writer.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        std::fprintf(stderr, "artwork: cannot write %s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: artwork OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir dir(args.at(1));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "artwork: cannot create %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+
+    const QImage logo = Icons::logo();
+    const QByteArray ico = IcoFile::fromOpaqueImage(logo);
+    if (ico.isEmpty()) {
+        // The icon file has no alpha, so a see-through logo pixel would show
+        // differently there than in the PNG.
+        std::fprintf(stderr, "artwork: the logo must be opaque everywhere\n");
+        return 1;
+    }
+
+    const bool ok = writePng(dir, QStringLiteral("exit.png"), Icons::exit())
+            && writePng(dir, QStringLiteral("download.png"), Icons::download())
+            && writePng(dir, QStringLiteral("info.png"), Icons::info())
+            && writePng(dir, QStringLiteral("home.png"), Icons::home())
+            && writePng(dir, QStringLiteral("kelvoraicon.png"), logo)
+            && writeFile(dir, QStringLiteral("kelvoraicon.ico"), ico);
+    return ok ? 0 : 1;
+}
