@@ -1,0 +1,79 @@
+// The committed images are what the generator in tools/artwork draws: a
+// drawing changed without regenerating, or a file touched up by hand, shows
+// here.
+
+#include "TestMain.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+static QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ArtworkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pngMatchesCommitted_data();
+    void pngMatchesCommitted();
+    void icoMatchesCommitted();
+
+private:
+    QString generated(const QString &name) const { return m_out.filePath(name); }
+    static QString committed(const QString &name)
+    {
+        return QStringLiteral(PELLIX_SOURCE_DIR "/gui/") + name;
+    }
+
+    QTemporaryDir m_out;
+};
+
+void ArtworkTest::initTestCase()
+{
+    QVERIFY(m_out.isValid());
+    QProcess artwork;
+    artwork.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    artwork.start(QStringLiteral(ARTWORK_PATH), {m_out.path()});
+    QVERIFY2(artwork.waitForFinished(60000), qPrintable(artwork.errorString()));
+    QCOMPARE(artwork.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(artwork.exitCode(), 0);
+}
+
+void ArtworkTest::pngMatchesCommitted_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"exit.png", "download.png", "info.png", "home.png", "kelvoraicon.png"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void ArtworkTest::pngMatchesCommitted()
+{
+    // Pixels, not bytes: the compressed stream may differ between zlib
+    // versions while the picture is the same.
+    QFETCH(QString, name);
+    const QImage now(generated(name));
+    const QImage then(committed(name));
+    QVERIFY2(!now.isNull(), qPrintable(generated(name)));
+    QVERIFY2(!then.isNull(), qPrintable(committed(name)));
+    QCOMPARE(then.size(), now.size());
+    QCOMPARE(then.format(), now.format());
+    QCOMPARE(then, now);
+}
+
+void ArtworkTest::icoMatchesCommitted()
+{
+    const QByteArray now = readAll(generated(QStringLiteral("kelvoraicon.ico")));
+    QVERIFY(!now.isEmpty());
+    QCOMPARE(readAll(committed(QStringLiteral("kelvoraicon.ico"))), now);
+}
+
+PELLIX_TEST_MAIN(ArtworkTest)
+#include "tst_artwork.moc"
