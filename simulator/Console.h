@@ -1,0 +1,39 @@
+#ifndef PELLIX_SIM_CONSOLE_H
+#define PELLIX_SIM_CONSOLE_H
+
+#include <string>
+
+// The simulator's only way to the outside: whole lines on standard output.
+// The front-end reads the pipe in whatever pieces it arrives, so every line is
+// written in one go and flushed at once, never left half in a buffer.
+class Console
+{
+public:
+    Console(bool debug, double pace);
+
+    void line(const std::string &text) const;
+    // A trace line of the simulated traffic, shown only in debug mode. It
+    // starts with the time of day, so it can never read like a stage line.
+    void trace(const std::string &text) const;
+    bool debug() const { return m_debug; }
+
+    // Waits `ms` milliseconds scaled by the pace; pace 0 never waits.
+    void pause(double ms) const;
+
+private:
+    bool m_debug;
+    double m_pace;
+};
+
+// Writes one whole line to standard error (after anything pending on standard
+// output, so the two stay in order when they share a pipe).
+void printErrorLine(const std::string &text);
+
+// printf-style formatting into a string.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+format(const char *fmt, ...);
+
+#endif // PELLIX_SIM_CONSOLE_H
