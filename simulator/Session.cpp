@@ -77,15 +77,19 @@ Session::Session(const Options &options, const Settings &settings, const intelhe
                     segment.bytes.size());
 }
 
-int Session::run()
+bool Session::checkFault(std::string &problem) const
 {
     const Fault &fault = m_settings.fault;
     if (fault.kind == Fault::Kind::WriteFail && fault.block > m_blocks.size()) {
-        printErrorLine(format("error: PELLIX_SIM_FAULT=write-fail:%lu, but the image has only %zu "
-                              "blocks",
-                              fault.block, m_blocks.size()));
-        return EXIT_USAGE;
+        problem = format("PELLIX_SIM_FAULT=write-fail:%lu, but the image has only %zu %s",
+                         fault.block, m_blocks.size(), plural(m_blocks.size(), "block", "blocks"));
+        return false;
     }
+    return true;
+}
+
+int Session::run()
+{
 
     m_console.line(format("Image: %zu bytes from 0x%08X to 0x%08llX in %zu segment(s)",
                           m_image.dataSize(), m_image.lowestAddress(),

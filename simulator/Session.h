@@ -24,6 +24,9 @@ public:
     Session(const Options &options, const Settings &settings, const intelhex::Image &image,
             const Console &console);
 
+    // Whether the fault asked for can happen with this image; if not, says why.
+    bool checkFault(std::string &problem) const;
+
     // Runs to the end and returns the exit code; does not return on a crash
     // or hang fault.
     int run();

@@ -40,11 +40,8 @@ int main(int argc, char *argv[])
         return EXIT_USAGE;
     }
 
-    const Console console(cl.options.debug, settings.pace);
-    console.line(format("pellix_flash %s device simulator: no device is contacted, nothing is sent "
-                        "over the network (target %s:%u)",
-                        PELLIX_SIM_VERSION, cl.options.address.c_str(), unsigned(cl.options.port)));
-
+    // Every refusal is one line with nothing before it; a run that starts says
+    // first of all that it is a simulation.
     intelhex::Image image;
     intelhex::Error hexError;
     if (!intelhex::readFile(cl.options.hexFile, image, hexError)) {
@@ -52,5 +49,15 @@ int main(int argc, char *argv[])
         return EXIT_BAD_HEX;
     }
 
-    return Session(cl.options, settings, image, console).run();
+    const Console console(cl.options.debug, settings.pace);
+    Session session(cl.options, settings, image, console);
+    if (!session.checkFault(problem)) {
+        printErrorLine("error: " + problem);
+        return EXIT_USAGE;
+    }
+
+    console.line(format("pellix_flash %s device simulator: no device is contacted, nothing is sent "
+                        "over the network (target %s:%u)",
+                        PELLIX_SIM_VERSION, cl.options.address.c_str(), unsigned(cl.options.port)));
+    return session.run();
 }
