@@ -74,18 +74,18 @@ struct StageInfo
 StageInfo stageInfo(Stage s)
 {
     switch (s) {
-    case Stage::Idle:             return {0, "Ready", nullptr};
-    case Stage::CheckingBolo:     return {5, "Checking bootloader...", COLOR_WARNING};
-    case Stage::Retrying:         return {8, "Retrying...", COLOR_WARNING};
+    case Stage::Idle: return {0, "Ready", nullptr};
+    case Stage::CheckingBolo: return {5, "Checking bootloader...", COLOR_WARNING};
+    case Stage::Retrying: return {8, "Retrying...", COLOR_WARNING};
     case Stage::StartingBoloHTTP: return {10, "Starting bootloader via HTTP...", COLOR_WARNING};
-    case Stage::WaitingBolo:      return {14, "Waiting for bootloader...", COLOR_WARNING};
-    case Stage::BoloReady:        return {20, "Bootloader ready", COLOR_SUCCESS};
-    case Stage::EraseFlash:       return {30, "Erasing flash...", COLOR_WARNING};
-    case Stage::RestartBolo:      return {45, "Restarting bootloader...", COLOR_WARNING};
-    case Stage::ProgramFlash:     return {50, "Programming flash...", COLOR_PROGRESS};
-    case Stage::StartApp:         return {97, "Starting application...", COLOR_SUCCESS};
-    case Stage::Done:             return {100, "Done \u2713", COLOR_SUCCESS};
-    case Stage::Failed:           return {0, "Failed \u2717", COLOR_ERROR};
+    case Stage::WaitingBolo: return {14, "Waiting for bootloader...", COLOR_WARNING};
+    case Stage::BoloReady: return {20, "Bootloader ready", COLOR_SUCCESS};
+    case Stage::EraseFlash: return {30, "Erasing flash...", COLOR_WARNING};
+    case Stage::RestartBolo: return {45, "Restarting bootloader...", COLOR_WARNING};
+    case Stage::ProgramFlash: return {50, "Programming flash...", COLOR_PROGRESS};
+    case Stage::StartApp: return {97, "Starting application...", COLOR_SUCCESS};
+    case Stage::Done: return {100, "Done \u2713", COLOR_SUCCESS};
+    case Stage::Failed: return {0, "Failed \u2717", COLOR_ERROR};
     }
     return {0, "", nullptr};
 }
@@ -100,15 +100,16 @@ struct StagePhrase
 };
 
 const StagePhrase STAGE_PHRASES[] = {
-    {StagePhrase::Contains, QLatin1String("checking bootloader"), Stage::CheckingBolo},
-    {StagePhrase::Contains, QLatin1String("no response, retrying"), Stage::Retrying},
-    {StagePhrase::Contains, QLatin1String("starting bootloader via http"), Stage::StartingBoloHTTP},
-    {StagePhrase::Contains, QLatin1String("waiting for bootloader"), Stage::WaitingBolo},
-    {StagePhrase::StartsWith, QLatin1String("bootloader "), Stage::BoloReady},
-    {StagePhrase::StartsWith, QLatin1String("erase flash"), Stage::EraseFlash},
-    {StagePhrase::StartsWith, QLatin1String("restart bootloader"), Stage::RestartBolo},
-    {StagePhrase::StartsWith, QLatin1String("program flash"), Stage::ProgramFlash},
-    {StagePhrase::StartsWith, QLatin1String("start application"), Stage::StartApp},
+        {StagePhrase::Contains, QLatin1String("checking bootloader"), Stage::CheckingBolo},
+        {StagePhrase::Contains, QLatin1String("no response, retrying"), Stage::Retrying},
+        {StagePhrase::Contains, QLatin1String("starting bootloader via http"),
+         Stage::StartingBoloHTTP},
+        {StagePhrase::Contains, QLatin1String("waiting for bootloader"), Stage::WaitingBolo},
+        {StagePhrase::StartsWith, QLatin1String("bootloader "), Stage::BoloReady},
+        {StagePhrase::StartsWith, QLatin1String("erase flash"), Stage::EraseFlash},
+        {StagePhrase::StartsWith, QLatin1String("restart bootloader"), Stage::RestartBolo},
+        {StagePhrase::StartsWith, QLatin1String("program flash"), Stage::ProgramFlash},
+        {StagePhrase::StartsWith, QLatin1String("start application"), Stage::StartApp},
 };
 
 void openInBrowser(const char *address)
@@ -130,21 +131,21 @@ MainWindow::MainWindow(QWidget *parent)
     setMinimumWidth(640);
 
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction *exitAct = fileMenu->addAction(QIcon(QStringLiteral(":/exit.png")),
-                                           QStringLiteral("E&xit"));
+    QAction *exitAct =
+            fileMenu->addAction(QIcon(QStringLiteral(":/exit.png")), QStringLiteral("E&xit"));
     exitAct->setShortcut(QKeySequence(QStringLiteral("Alt+X"), QKeySequence::NativeText));
     connect(exitAct, &QAction::triggered, this, &QWidget::close);
 
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction *websiteAct = helpMenu->addAction(QIcon(QStringLiteral(":/home.png")),
-                                              QStringLiteral("&Website"));
+    QAction *websiteAct =
+            helpMenu->addAction(QIcon(QStringLiteral(":/home.png")), QStringLiteral("&Website"));
     connect(websiteAct, &QAction::triggered, this, [] { openInBrowser(Vendor::HOME_URL); });
     QAction *downloadsAct = helpMenu->addAction(QIcon(QStringLiteral(":/download.png")),
                                                 QStringLiteral("&Downloads"));
     connect(downloadsAct, &QAction::triggered, this, [] { openInBrowser(Vendor::DOWNLOADS_URL); });
     helpMenu->addSeparator();
-    QAction *aboutAct = helpMenu->addAction(QIcon(QStringLiteral(":/info.png")),
-                                            QStringLiteral("&About..."));
+    QAction *aboutAct =
+            helpMenu->addAction(QIcon(QStringLiteral(":/info.png")), QStringLiteral("&About..."));
     aboutAct->setShortcut(QKeySequence::HelpContents);
     connect(aboutAct, &QAction::triggered, this, &MainWindow::showAbout);
 
@@ -184,10 +185,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(true);
     m_progressBar->setFixedHeight(22);
-    m_progressBar->setStyleSheet(QStringLiteral(
-            "QProgressBar           { border:1px solid #bbb; border-radius:4px; "
-            "text-align:center; font-size:11px; }"
-            "QProgressBar::chunk   { background:#2a7de1; border-radius:3px; }"));
+    m_progressBar->setStyleSheet(
+            QStringLiteral("QProgressBar           { border:1px solid #bbb; border-radius:4px; "
+                           "text-align:center; font-size:11px; }"
+                           "QProgressBar::chunk   { background:#2a7de1; border-radius:3px; }"));
 
     m_stageLabel = new QLabel(QStringLiteral("Ready"));
     m_stageLabel->setAlignment(Qt::AlignCenter);
@@ -276,9 +277,9 @@ void MainWindow::setStage(Stage s)
 
 void MainWindow::browseHexFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Select HEX file"), QString(),
-            QStringLiteral("Intel HEX files (*.hex);;All files (*)"));
+    const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Select HEX file"), QString(),
+                                         QStringLiteral("Intel HEX files (*.hex);;All files (*)"));
     if (!path.isEmpty())
         m_hexFileEdit->setText(path);
 }
@@ -382,8 +383,8 @@ void MainWindow::updateProgressFromLine(const QString &line)
     const QString lo = line.toLower();
 
     for (const StagePhrase &p : STAGE_PHRASES) {
-        const bool hit = p.test == StagePhrase::Contains ? lo.contains(p.phrase)
-                                                         : lo.startsWith(p.phrase);
+        const bool hit =
+                p.test == StagePhrase::Contains ? lo.contains(p.phrase) : lo.startsWith(p.phrase);
         if (hit) {
             setStage(p.stage);
             break;
@@ -429,7 +430,8 @@ void MainWindow::updateProgressFromLine(const QString &line)
 void MainWindow::onProcessFinished(int exitCode, QProcess::ExitStatus status)
 {
     // A last line without a line feed still belongs to the run.
-    m_partialLine += m_process->readAll();
+    if (m_process->isReadable())
+        m_partialLine += m_process->readAll();
     classifyLines(std::exchange(m_partialLine, QByteArray()));
 
     m_flashBtn->setEnabled(true);
@@ -487,15 +489,13 @@ void MainWindow::showAbout()
     titleRow->addWidget(titleLabel, 1);
     layout->addLayout(titleRow);
 
-    const QString info = QStringLiteral("\u00a9 %1<br>%2<br>%3<br><br>Tel: %4<br>Fax: %5<br><br>"
-                                        "email: &lt;%6&gt;<br><a href=\"https://%7\">%7</a>")
-                                 .arg(QString::fromUtf8(Vendor::COMPANY),
-                                      QString::fromUtf8(Vendor::STREET),
-                                      QString::fromUtf8(Vendor::POSTCODE_TOWN),
-                                      QString::fromUtf8(Vendor::PHONE),
-                                      QString::fromUtf8(Vendor::FAX),
-                                      QString::fromUtf8(Vendor::EMAIL),
-                                      QString::fromUtf8(Vendor::HOST));
+    const QString info =
+            QStringLiteral("\u00a9 %1<br>%2<br>%3<br><br>Tel: %4<br>Fax: %5<br><br>"
+                           "email: &lt;%6&gt;<br><a href=\"https://%7\">%7</a>")
+                    .arg(QString::fromUtf8(Vendor::COMPANY), QString::fromUtf8(Vendor::STREET),
+                         QString::fromUtf8(Vendor::POSTCODE_TOWN), QString::fromUtf8(Vendor::PHONE),
+                         QString::fromUtf8(Vendor::FAX), QString::fromUtf8(Vendor::EMAIL),
+                         QString::fromUtf8(Vendor::HOST));
     auto *infoLabel = new QLabel(info);
     infoLabel->setAlignment(Qt::AlignCenter);
     infoLabel->setOpenExternalLinks(true);

@@ -14,7 +14,9 @@
 class MainWindowProbe
 {
 public:
-    explicit MainWindowProbe(MainWindow &window) : w(window) { }
+    explicit MainWindowProbe(MainWindow &window)
+        : w(window)
+    { }
 
     QLineEdit *ipEdit() const { return w.m_ipEdit; }
     QLineEdit *hexFileEdit() const { return w.m_hexFileEdit; }
@@ -32,6 +34,15 @@ public:
     void setStage(MainWindow::Stage s) { w.setStage(s); }
     void classifyLine(const QString &line) { w.updateProgressFromLine(line); }
     QString flasherBinaryPath() const { return w.flasherBinaryPath(); }
+    // Hands bytes to the line splitter as if they were the flasher's whole output.
+    void feedOutput(const QByteArray &bytes) { w.classifyLines(bytes); }
+    void finish(int exitCode, QProcess::ExitStatus status)
+    {
+        w.onProcessFinished(exitCode, status);
+    }
+    void startFlash() { w.startFlash(); }
+    void browseHexFile() { w.browseHexFile(); }
+    void showAbout() { w.showAbout(); }
 
 private:
     MainWindow &w;

@@ -17,6 +17,7 @@
 //                        milliseconds (its id goes to PATH), then go on
 //   ignore-term          ignore the request to terminate
 //   close-output         close standard output and standard error
+//   chatter MS           write a numbered line every MS milliseconds, forever
 //   hang                 sleep until killed
 //   abort                abort (a crash)
 //   segv                 dereference a null pointer (a crash)
@@ -221,6 +222,13 @@ int main(int argc, char *argv[])
             std::fclose(stdout);
             std::fclose(stderr);
 #endif
+        } else if (cmd == "chatter") {
+            const long ms = std::stol(rest);
+            for (long i = 1;; ++i) {
+                std::fprintf(stdout, "tick %ld\n", i);
+                std::fflush(stdout);
+                sleepMs(ms);
+            }
         } else if (cmd == "hang") {
             for (;;)
                 sleepMs(1000);

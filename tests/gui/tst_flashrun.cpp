@@ -1,0 +1,497 @@
+// A whole run through the window: the checks before a start, the flasher's
+// command line, its output as it arrives, and the verdict from its exit.
+
+#include "FlasherPlacement.h"
+#include "FlasherScript.h"
+#include "LogReader.h"
+#include "MainWindowProbe.h"
+#include "ModalWatcher.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using Stage = MainWindow::Stage;
+
+static const int RUN_TIMEOUT_MS = 15000;
+
+class FlashRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fullRunReachesDone();
+    void commandLine_data();
+    void commandLine();
+    void debugBoxCountsAtPress();
+    void flasherLocation_data();
+    void flasherLocation();
+    void failedCheckKeepsPreviousRun_data();
+    void failedCheckKeepsPreviousRun();
+    void browse_data();
+    void browse();
+
+    void verdictFromExit_data();
+    void verdictFromExit();
+    void verdictReported_data();
+    void verdictReported();
+
+    void linesCutBetweenReads();
+    void flasherThatCannotStart_data();
+    void flasherThatCannotStart();
+
+private:
+    // Presses Flash and waits for the run to end.
+    bool runToEnd(MainWindowProbe &p);
+
+    FlasherScript *m_script = nullptr;
+    QString m_hexFile;
+};
+
+void FlashRunTest::init()
+{
+    m_script = new FlasherScript;
+    m_hexFile = m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n");
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+}
+
+void FlashRunTest::cleanup()
+{
+    delete m_script;
+    m_script = nullptr;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+}
+
+bool FlashRunTest::runToEnd(MainWindowProbe &p)
+{
+    QSignalSpy finished(p.process(), &QProcess::finished);
+    p.flashBtn()->click();
+    if (p.flashBtn()->isEnabled())
+        return false;
+    if (!finished.wait(RUN_TIMEOUT_MS) && finished.isEmpty())
+        return false;
+    return p.flashBtn()->isEnabled() && p.browseBtn()->isEnabled();
+}
+
+void FlashRunTest::fullRunReachesDone()
+{
+    QVERIFY(m_script->set(
+            {QStringLiteral("cat " PELLIX_SOURCE_DIR "/tests/gui/fixtures/full-run.txt")}));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_hexFile);
+    QList<int> barValues;
+    connect(p.progressBar(), &QProgressBar::valueChanged, this,
+            [&barValues](int v) { barValues << v; });
+
+    QVERIFY(runToEnd(p));
+
+    // Every stage in order, each leaving its mark on the bar.
+    const QList<int> expected{5, 8, 5, 10, 14, 20, 30, 45, 61, 72, 83, 95, 97, 100};
+    QCOMPARE(barValues, expected);
+    QCOMPARE(p.stage(), Stage::Done);
+    QCOMPARE(p.stageLabel()->text(), QString::fromUtf8("Done \u2713"));
+    QCOMPARE(p.statusLabel()->text(), QStringLiteral("Done"));
+
+    const QList<LogEntry> log = logEntries(p.logView());
+    QCOMPARE(log.size(), 2 + 17 - 2); // banners, lines, minus 25 % and 75 %
+    QVERIFY2(QRegularExpression(
+                     QStringLiteral(R"(^=== Flash started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d ===$)"))
+                     .match(log.first().text)
+                     .hasMatch(),
+             qPrintable(log.first().text));
+    QCOMPARE(log.first().color, QStringLiteral("#888888"));
+    QCOMPARE(log.at(1).text, QStringLiteral("pellix_flash 2.4 (test fixture)"));
+    QCOMPARE(log.at(1).color, QStringLiteral("#d4d4d4"));
+    QCOMPARE(log.at(7).text, QStringLiteral("Bootloader 3.1.0 ready"));
+    QCOMPARE(log.at(7).color, QStringLiteral("#2ecc71"));
+    QCOMPARE(log.last().text, QStringLiteral("=== Flash completed successfully ==="));
+    QCOMPARE(log.last().color, QStringLiteral("#2ecc71"));
+}
+
+void FlashRunTest::commandLine_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("hexPadding");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<QString>("expectedIp");
+
+    QTest::newRow("as typed") << "10.0.0.7"
+                              << "" << false << "10.0.0.7";
+    QTest::newRow("trimmed, debug") << "  10.0.0.7\t"
+                                    << "  " << true << "10.0.0.7";
+    QTest::newRow("not an address") << "device-7.local"
+                                    << "" << false << "device-7.local";
+}
+
+void FlashRunTest::commandLine()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, hexPadding);
+    QFETCH(bool, debug);
+    QFETCH(QString, expectedIp);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.ipEdit()->setText(ip);
+    p.hexFileEdit()->setText(hexPadding + m_hexFile + hexPadding);
+    p.debugCheck()->setChecked(debug);
+    QVERIFY(runToEnd(p));
+
+    QStringList expected{"-a", expectedIp, "-p", "6234", "-f", m_hexFile};
+    if (debug)
+        expected << "-d";
+    QCOMPARE(m_script->recordedArgs(), expected);
+    // The fields keep what the user typed.
+    QCOMPARE(p.ipEdit()->text(), ip);
+    QCOMPARE(p.hexFileEdit()->text(), hexPadding + m_hexFile + hexPadding);
+}
+
+void FlashRunTest::debugBoxCountsAtPress()
+{
+    QVERIFY(m_script->set({"sleep 300"}));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_hexFile);
+    QSignalSpy finished(p.process(), &QProcess::finished);
+    p.flashBtn()->click();
+    QVERIFY(!p.flashBtn()->isEnabled());
+    QVERIFY(!p.browseBtn()->isEnabled());
+    QCOMPARE(p.statusLabel()->text(), QStringLiteral("Flashing..."));
+    // Fields and the box stay usable during a run but do not change it.
+    QVERIFY(p.debugCheck()->isEnabled());
+    p.debugCheck()->setChecked(true);
+    QVERIFY(finished.wait(RUN_TIMEOUT_MS));
+    QVERIFY(!m_script->recordedArgs().contains("-d"));
+}
+
+void FlashRunTest::flasherLocation_data()
+{
+    QTest::addColumn<int>("where");
+    QTest::newRow("beside") << int(FlasherPlacement::Beside);
+    QTest::newRow("only in parent") << int(FlasherPlacement::Parent);
+}
+
+void FlashRunTest::flasherLocation()
+{
+    QFETCH(int, where);
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Where(where)));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_hexFile);
+    QVERIFY(runToEnd(p));
+
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString expected = where == FlasherPlacement::Beside
+            ? appDir + "/" + FlasherPlacement::fileName()
+            : appDir + "/../" + FlasherPlacement::fileName();
+    QCOMPARE(p.process()->program(), expected);
+    QCOMPARE(p.stage(), Stage::Done);
+}
+
+void FlashRunTest::failedCheckKeepsPreviousRun_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("hex"); // "@" stands for the existing HEX file
+    QTest::addColumn<bool>("flasherPresent");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // "%1": the path that was tested
+
+    const int warn = QMessageBox::Warning;
+    QTest::newRow("no address") << ""
+                                << "@" << true << warn << "Missing input"
+                                << "Please enter a target IP address.";
+    QTest::newRow("blank address") << "   "
+                                   << "@" << true << warn << "Missing input"
+                                   << "Please enter a target IP address.";
+    QTest::newRow("both empty: first box only") << ""
+                                                << "" << true << warn << "Missing input"
+                                                << "Please enter a target IP address.";
+    QTest::newRow("no file") << "10.0.0.1"
+                             << "  " << true << warn << "Missing input"
+                             << "Please select a HEX file.";
+    QTest::newRow("file missing, trimmed")
+            << "10.0.0.1"
+            << " /no/such/fw.hex " << true << warn << "File not found"
+            << "Cannot find:\n/no/such/fw.hex";
+    QTest::newRow("no flasher") << "10.0.0.1"
+                                << "@" << false << int(QMessageBox::Critical) << "Flasher not found"
+                                << "Could not locate the flasher binary:\n%1\n\nMake sure "
+                                   "pellix_flash is in the same directory as this application.";
+}
+
+void FlashRunTest::failedCheckKeepsPreviousRun()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, hex);
+    QFETCH(bool, flasherPresent);
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    QVERIFY(m_script->set({"line Erase flash failed", "exit 4"}));
+    p.hexFileEdit()->setText(m_hexFile);
+    QVERIFY(runToEnd(p));
+    const QStringList logBefore = logTexts(p.logView());
+    QCOMPARE(p.stage(), Stage::Failed);
+
+    QVERIFY(FlasherPlacement::place(flasherPresent ? FlasherPlacement::Beside
+                                                   : FlasherPlacement::Nowhere));
+    p.ipEdit()->setText(ip);
+    p.hexFileEdit()->setText(hex == "@" ? m_hexFile : hex);
+
+    int boxes = 0;
+    QString seenTitle, seenText;
+    int seenIcon = -1;
+    QMessageBox::StandardButtons seenButtons;
+    QWidget *seenParent = nullptr;
+    std::function<void(QWidget *)> answer = [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ++boxes;
+        if (!box) {
+            modal->close();
+            return;
+        }
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenIcon = box->icon();
+        seenButtons = box->standardButtons();
+        seenParent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+        onNextModal(&w, answer, 300); // catches a second box, should one follow
+    };
+    onNextModal(&w, answer);
+    p.flashBtn()->click();
+    QTest::qWait(400);
+
+    QCOMPARE(boxes, 1);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenText, text.contains("%1") ? text.arg(p.flasherBinaryPath()) : text);
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seenParent, &w);
+    if (!flasherPresent)
+        QVERIFY(seenText.contains("/../"));
+
+    // The earlier run's log and verdict stay on show.
+    QCOMPARE(logTexts(p.logView()), logBefore);
+    QCOMPARE(p.stage(), Stage::Failed);
+    QCOMPARE(p.progressBar()->value(), 0);
+    QCOMPARE(p.stageLabel()->text(), QString::fromUtf8("Failed \u2717"));
+    QCOMPARE(p.statusLabel()->text(), QStringLiteral("Flash failed"));
+    QVERIFY(p.flashBtn()->isEnabled());
+    QVERIFY(p.browseBtn()->isEnabled());
+}
+
+void FlashRunTest::browse_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("accept");
+
+    QTest::newRow("cancel, empty field") << "" << false;
+    QTest::newRow("cancel keeps text") << "  old.hex " << false;
+    QTest::newRow("pick a file") << "old.hex" << true;
+}
+
+void FlashRunTest::browse()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, accept);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(before);
+
+    QString caption;
+    QStringList filters;
+    onNextModal(&w, [&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        caption = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        if (accept) {
+            // Typed as a user would: selectFile() depends on the folder model having loaded.
+            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (nameEdit)
+                nameEdit->setText(m_hexFile);
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible())
+                dialog->reject();
+        } else {
+            dialog->reject();
+        }
+    });
+    p.browseBtn()->click();
+
+    QCOMPARE(caption, QStringLiteral("Select HEX file"));
+    QCOMPARE(filters, (QStringList{"Intel HEX files (*.hex)", "All files (*)"}));
+    QCOMPARE(p.hexFileEdit()->text(), accept ? m_hexFile : before);
+    QVERIFY(p.logView()->document()->isEmpty());
+    QCOMPARE(p.statusLabel()->text(), QStringLiteral("Ready"));
+}
+
+void FlashRunTest::verdictFromExit_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("banner");
+
+    QTest::newRow("exit 0 after error lines")
+            << QStringList{"line Write FAILED", "line error: flash locked"} << true
+            << "=== Flash completed successfully ===";
+    QTest::newRow("exit 1 after good lines") << QStringList{"line Start application", "exit 1"}
+                                             << false << "=== Flash FAILED  (exit code 1) ===";
+    QTest::newRow("exit 255") << QStringList{"exit 255"} << false
+                              << "=== Flash FAILED  (exit code 255) ===";
+}
+
+void FlashRunTest::verdictFromExit()
+{
+    QFETCH(QStringList, script);
+    QFETCH(bool, success);
+    QFETCH(QString, banner);
+
+    QVERIFY(m_script->set(script));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_hexFile);
+    QVERIFY(runToEnd(p));
+
+    QCOMPARE(p.stage(), success ? Stage::Done : Stage::Failed);
+    QCOMPARE(p.progressBar()->value(), success ? 100 : 0);
+    QCOMPARE(p.statusLabel()->text(),
+             success ? QStringLiteral("Done") : QStringLiteral("Flash failed"));
+    const LogEntry last = logEntries(p.logView()).last();
+    QCOMPARE(last.text, banner.simplified()); // the log shows runs of blanks as one
+    QCOMPARE(last.color, success ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c"));
+}
+
+void FlashRunTest::verdictReported_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QProcess::ExitStatus>("status");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("banner");
+
+    QTest::newRow("clean") << 0 << QProcess::NormalExit << true
+                           << "=== Flash completed successfully ===";
+    QTest::newRow("crash with code 0")
+            << 0 << QProcess::CrashExit << false << "=== Flash FAILED  (exit code 0) ===";
+    QTest::newRow("code 2") << 2 << QProcess::NormalExit << false
+                            << "=== Flash FAILED  (exit code 2) ===";
+    // Windows reports large unsigned codes, which arrive negative.
+    QTest::newRow("negative code") << -1073741819 << QProcess::NormalExit << false
+                                   << "=== Flash FAILED  (exit code -1073741819) ===";
+}
+
+void FlashRunTest::verdictReported()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QProcess::ExitStatus, status);
+    QFETCH(bool, success);
+    QFETCH(QString, banner);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.flashBtn()->setEnabled(false);
+    p.browseBtn()->setEnabled(false);
+    p.feedOutput("Program flash\n"); // a stage before the end: the end is set directly
+
+    p.finish(exitCode, status);
+
+    QVERIFY(p.flashBtn()->isEnabled());
+    QVERIFY(p.browseBtn()->isEnabled());
+    QCOMPARE(p.stage(), success ? Stage::Done : Stage::Failed);
+    QCOMPARE(logEntries(p.logView()).last().text, banner.simplified());
+    QCOMPARE(p.statusLabel()->text(),
+             success ? QStringLiteral("Done") : QStringLiteral("Flash failed"));
+}
+
+void FlashRunTest::linesCutBetweenReads()
+{
+    // A line and a character cut in two, then a last line without a line feed.
+    QVERIFY(m_script->set({"out checking bootl", "flush", "sleep 150", "out oader\\n", "flush",
+                           "sleep 100", "out Gr\\xc3", "flush", "sleep 150",
+                           "out \\xbc\\xc3\\x9fe\\n", "flush", "sleep 100", "out last words"}));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_hexFile);
+    QList<int> barValues;
+    connect(p.progressBar(), &QProgressBar::valueChanged, this,
+            [&barValues](int v) { barValues << v; });
+    QVERIFY(runToEnd(p));
+
+    const QList<LogEntry> log = logEntries(p.logView());
+    QCOMPARE(log.size(), 5);
+    QCOMPARE(log.at(1).text, QStringLiteral("checking bootloader"));
+    QCOMPARE(log.at(1).color, QStringLiteral("#e6a817"));
+    QCOMPARE(log.at(2).text, QString::fromUtf8("Gr\u00fc\u00dfe"));
+    QCOMPARE(log.at(3).text, QStringLiteral("last words"));
+    QCOMPARE(log.at(4).text, QStringLiteral("=== Flash completed successfully ==="));
+    QVERIFY(barValues.contains(5)); // the stage was reached
+}
+
+void FlashRunTest::flasherThatCannotStart_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("executable");
+
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+    QTest::newRow("not a program") << QByteArray("\x01\x02 garbage, no interpreter\n") << true;
+}
+
+void FlashRunTest::flasherThatCannotStart()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Unix file modes");
+#endif
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, executable);
+
+    const QString fake = m_script->writeFile(QStringLiteral("fake"), contents);
+    QFile::setPermissions(fake,
+                          QFile::ReadOwner | QFile::WriteOwner
+                                  | (executable ? QFile::ExeOwner : QFile::Permissions()));
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    QVERIFY(QFile::copy(fake, FlasherPlacement::besidePath()));
+    QFile::setPermissions(FlasherPlacement::besidePath(), QFile::permissions(fake));
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_hexFile);
+    p.flashBtn()->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(p.flashBtn()->isEnabled(), RUN_TIMEOUT_MS);
+    QVERIFY(p.browseBtn()->isEnabled());
+    QCOMPARE(p.stage(), Stage::Failed);
+    QCOMPARE(p.statusLabel()->text(), QStringLiteral("Flash failed"));
+    const LogEntry last = logEntries(p.logView()).last();
+    QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                             R"(^=== Flash FAILED \(flasher could not be started: .+\) ===$)"))
+                     .match(last.text)
+                     .hasMatch(),
+             qPrintable(last.text));
+    QCOMPARE(last.color, QStringLiteral("#e74c3c"));
+
+    // The window is ready again: the next run works.
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    QVERIFY(runToEnd(p));
+    QCOMPARE(p.stage(), Stage::Done);
+}
+
+PELLIX_TEST_MAIN(FlashRunTest)
+#include "tst_flashrun.moc"

@@ -1,0 +1,145 @@
+// Closing the window: how the program ends, also in the middle of a run.
+
+#include "FlasherPlacement.h"
+#include "FlasherScript.h"
+#include "MainWindowProbe.h"
+#include "ProcessProbe.h"
+#include "TestMain.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+class LifecycleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void closingEndsWithZero_data();
+    void closingEndsWithZero();
+    void quittingMidRunEndsTheFlasher_data();
+    void quittingMidRunEndsTheFlasher();
+
+private:
+    FlasherScript *m_script = nullptr;
+};
+
+enum class CloseBy { ExitAction, AltX, TitleBar };
+Q_DECLARE_METATYPE(CloseBy)
+
+static void closeWindow(MainWindow *w, CloseBy how)
+{
+    switch (how) {
+    case CloseBy::ExitAction:
+        w->menuBar()->actions().first()->menu()->actions().first()->trigger();
+        break;
+    case CloseBy::AltX: QTest::keyClick(w, Qt::Key_X, Qt::AltModifier); break;
+    case CloseBy::TitleBar:
+        w->windowHandle()->close(); // what the window system does for the close button
+        break;
+    }
+}
+
+void LifecycleTest::init()
+{
+    m_script = new FlasherScript;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+}
+
+void LifecycleTest::cleanup()
+{
+    delete m_script;
+    m_script = nullptr;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+}
+
+void LifecycleTest::closingEndsWithZero_data()
+{
+    QTest::addColumn<CloseBy>("how");
+    QTest::newRow("File > Exit") << CloseBy::ExitAction;
+    QTest::newRow("Alt+X") << CloseBy::AltX;
+    QTest::newRow("title bar") << CloseBy::TitleBar;
+}
+
+void LifecycleTest::closingEndsWithZero()
+{
+    QFETCH(CloseBy, how);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTimer::singleShot(0, &w, [&w, how] { closeWindow(&w, how); });
+    // A watchdog, so a window that does not close fails instead of hanging.
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!w.isVisible());
+}
+
+void LifecycleTest::quittingMidRunEndsTheFlasher_data()
+{
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<int>("minMs");
+
+    QTest::newRow("hangs") << QStringList{"hang"} << 0;
+    QTest::newRow("keeps writing") << QStringList{"chatter 20"} << 0;
+    QTest::newRow("ignores terminate") << QStringList{"ignore-term", "chatter 20"} << 900;
+}
+
+void LifecycleTest::quittingMidRunEndsTheFlasher()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads process states from /proc");
+#endif
+    QFETCH(QStringList, behaviour);
+    QFETCH(int, minMs);
+
+    const QString pidFile = m_script->path(QStringLiteral("flasher.pid"));
+    const QString childPidFile = m_script->path(QStringLiteral("child.pid"));
+    QVERIFY(m_script->set(QStringList{"pid " + pidFile, "spawn-holder 60000 " + childPidFile,
+                                      "line Program flash"}
+                          + behaviour));
+
+    auto *w = new MainWindow;
+    MainWindowProbe p(*w);
+    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    p.flashBtn()->click();
+    QTRY_VERIFY(readPid(childPidFile) > 0);
+    QTRY_COMPARE(p.stage(), MainWindow::Stage::ProgramFlash);
+    const qint64 flasherPid = readPid(pidFile);
+    const qint64 childPid = readPid(childPidFile);
+    QVERIFY(processAlive(flasherPid));
+    QVERIFY(processAlive(childPid));
+
+    QTimer::singleShot(0, w, [w] { closeWindow(w, CloseBy::ExitAction); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QApplication::exec(), 0);
+
+    // Nothing of the run may reach the window once its destruction begins.
+    int logChanges = 0;
+    connect(p.logView()->document(), &QTextDocument::contentsChanged, this,
+            [&logChanges] { ++logChanges; });
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+    QElapsedTimer clock;
+    clock.start();
+    delete w;
+    const qint64 tookMs = clock.elapsed();
+
+    QCOMPARE(logChanges, 0);
+    QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
+    QVERIFY2(tookMs >= minMs, qPrintable(QString::number(tookMs)));
+    QVERIFY(!processAlive(flasherPid));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(childPid), 1000);
+}
+
+PELLIX_TEST_MAIN(LifecycleTest)
+#include "tst_lifecycle.moc"

@@ -1,0 +1,408 @@
+// The window as it stands after start, its stage display and its log pane.
+
+#include "LogReader.h"
+#include "MainWindowProbe.h"
+#include "TestMain.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using Stage = MainWindow::Stage;
+
+static const char BAR_TEMPLATE[] =
+        "QProgressBar        { border:1px solid #bbb; border-radius:4px; text-align:center; "
+        "font-size:11px; }QProgressBar::chunk { background:%1; border-radius:3px; }";
+
+static bool isPrivateIPv4(const QString &text)
+{
+    static const QRegularExpression dotted(
+            QStringLiteral(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$)"));
+    const QRegularExpressionMatch m = dotted.match(text);
+    if (!m.hasMatch())
+        return false;
+    int octet[4];
+    for (int i = 0; i < 4; ++i) {
+        octet[i] = m.captured(i + 1).toInt();
+        if (octet[i] > 255)
+            return false;
+    }
+    return octet[0] == 10 || (octet[0] == 172 && octet[1] >= 16 && octet[1] <= 31)
+            || (octet[0] == 192 && octet[1] == 168);
+}
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void layoutOrder();
+    void fixedSizesHoldWhenResized_data();
+    void fixedSizesHoldWhenResized();
+
+    void stageTable_data();
+    void stageTable();
+    void stageMoves();
+    void stageOutOfRangeShowsNothing();
+
+    void logEscapesAndColours_data();
+    void logEscapesAndColours();
+    void logEmptyTextAppendsNothing();
+    void logBlanksOnlyIsAnEntry();
+    void logScrollsToNewestEvenWhenScrolledUp();
+    void logKeepsEveryEntry();
+};
+
+void WindowTest::startState()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+
+    QCOMPARE(w.windowTitle(), QString::fromUtf8("Kelvora  \u2013  Pellix Flasher  v1.1.0"));
+    QCOMPARE(w.minimumWidth(), 640);
+
+    const QString addr = p.ipEdit()->text();
+    QVERIFY2(isPrivateIPv4(addr), qPrintable(addr));
+    QCOMPARE(p.ipEdit()->placeholderText(), QStringLiteral("e.g. ") + addr);
+
+    QVERIFY(p.hexFileEdit()->text().isEmpty());
+    QCOMPARE(p.hexFileEdit()->placeholderText(), QStringLiteral("Select a .hex file..."));
+
+    QCOMPARE(p.browseBtn()->text(), QStringLiteral("Browse..."));
+    QCOMPARE(p.debugCheck()->text(), QStringLiteral("Debug mode  (timestamped HTTP + UDP trace)"));
+    QVERIFY(!p.debugCheck()->isChecked());
+    QCOMPARE(p.debugCheck()->styleSheet(), QStringLiteral("font-size:11px; color:#666;"));
+
+    QCOMPARE(p.flashBtn()->text(), QStringLiteral("Flash"));
+    QCOMPARE(p.flashBtn()->styleSheet(),
+             QStringLiteral("QPushButton          { font-size:14px; font-weight:bold; "
+                            "border-radius:5px; }QPushButton:enabled  { background:#2a7de1; "
+                            "color:white; }QPushButton:disabled { background:#888;    "
+                            "color:#ccc;  }"));
+    QVERIFY(p.flashBtn()->isEnabled());
+    QVERIFY(p.browseBtn()->isEnabled());
+
+    QCOMPARE(p.progressBar()->minimum(), 0);
+    QCOMPARE(p.progressBar()->maximum(), 100);
+    QCOMPARE(p.progressBar()->value(), 0);
+    QVERIFY(p.progressBar()->isTextVisible());
+    QCOMPARE(p.progressBar()->styleSheet(),
+             QStringLiteral("QProgressBar           { border:1px solid #bbb; border-radius:4px; "
+                            "text-align:center; font-size:11px; }QProgressBar::chunk   { "
+                            "background:#2a7de1; border-radius:3px; }"));
+
+    QCOMPARE(p.stageLabel()->text(), QStringLiteral("Ready"));
+    QCOMPARE(p.stageLabel()->alignment(), Qt::AlignCenter);
+    QCOMPARE(p.stageLabel()->styleSheet(), QStringLiteral("font-size:12px; color:#444;"));
+    QCOMPARE(p.stage(), Stage::Idle);
+
+    QVERIFY(p.logView()->document()->isEmpty());
+    QVERIFY(p.logView()->isReadOnly());
+    QCOMPARE(p.logView()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(p.logView()->font().pointSize(), 9);
+    QVERIFY(!p.logView()->font().bold());
+    QVERIFY(!p.logView()->font().italic());
+    QCOMPARE(p.logView()->styleSheet(), QStringLiteral("background:#1e1e1e; color:#d4d4d4;"));
+    QCOMPARE(p.logView()->maximumBlockCount(), 0);
+
+    QCOMPARE(p.statusLabel()->text(), QStringLiteral("Ready"));
+    QCOMPARE(p.statusLabel()->parentWidget(), w.statusBar());
+
+    QCOMPARE(p.process()->parent(), &w);
+    QCOMPARE(p.process()->state(), QProcess::NotRunning);
+    QCOMPARE(p.process()->processChannelMode(), QProcess::MergedChannels);
+}
+
+void WindowTest::layoutOrder()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+
+    auto *mainLayout = qobject_cast<QVBoxLayout *>(w.centralWidget()->layout());
+    QVERIFY(mainLayout);
+    QCOMPARE(mainLayout->spacing(), 8);
+    QCOMPARE(mainLayout->count(), 7);
+
+    auto groupAt = [&](int i) {
+        return qobject_cast<QGroupBox *>(mainLayout->itemAt(i)->widget());
+    };
+    QVERIFY(groupAt(0));
+    QCOMPARE(groupAt(0)->title(), QStringLiteral("Target"));
+    QVERIFY(groupAt(1));
+    QCOMPARE(groupAt(1)->title(), QStringLiteral("Firmware"));
+    QCOMPARE(mainLayout->itemAt(2)->widget(), p.debugCheck());
+    QCOMPARE(mainLayout->itemAt(3)->widget(), p.flashBtn());
+    QCOMPARE(mainLayout->itemAt(4)->widget(), p.progressBar());
+    QCOMPARE(mainLayout->itemAt(5)->widget(), p.stageLabel());
+    QVERIFY(groupAt(6));
+    QCOMPARE(groupAt(6)->title(), QStringLiteral("Log"));
+    QCOMPARE(p.logView()->parentWidget(), groupAt(6));
+
+    auto *targetForm = qobject_cast<QFormLayout *>(groupAt(0)->layout());
+    QVERIFY(targetForm);
+    QCOMPARE(targetForm->rowCount(), 1);
+    auto *ipLabel = qobject_cast<QLabel *>(targetForm->itemAt(0, QFormLayout::LabelRole)->widget());
+    QCOMPARE(ipLabel->text(), QStringLiteral("IP Address:"));
+    QCOMPARE(targetForm->itemAt(0, QFormLayout::FieldRole)->widget(), p.ipEdit());
+
+    auto *fileForm = qobject_cast<QFormLayout *>(groupAt(1)->layout());
+    QVERIFY(fileForm);
+    QCOMPARE(fileForm->rowCount(), 1);
+    auto *hexLabel = qobject_cast<QLabel *>(fileForm->itemAt(0, QFormLayout::LabelRole)->widget());
+    QCOMPARE(hexLabel->text(), QStringLiteral("HEX File:"));
+    QLayout *fileRow = fileForm->itemAt(0, QFormLayout::FieldRole)->layout();
+    QVERIFY(qobject_cast<QHBoxLayout *>(fileRow));
+    QCOMPARE(fileRow->count(), 2);
+    QCOMPARE(fileRow->itemAt(0)->widget(), p.hexFileEdit());
+    QCOMPARE(fileRow->itemAt(1)->widget(), p.browseBtn());
+}
+
+void WindowTest::fixedSizesHoldWhenResized_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::newRow("tiny") << QSize(50, 50);
+    QTest::newRow("natural") << QSize();
+    QTest::newRow("huge") << QSize(1900, 1400);
+}
+
+void WindowTest::fixedSizesHoldWhenResized()
+{
+    QFETCH(QSize, requested);
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (requested.isValid())
+        w.resize(requested);
+    QTRY_VERIFY(w.width() >= 640);
+    QCoreApplication::processEvents();
+
+    QVERIFY(w.width() >= 640);
+    QCOMPARE(p.browseBtn()->width(), 90);
+    QCOMPARE(p.flashBtn()->height(), 42);
+    QCOMPARE(p.progressBar()->height(), 22);
+    QVERIFY2(p.logView()->height() >= 200, qPrintable(QString::number(p.logView()->height())));
+}
+
+void WindowTest::stageTable_data()
+{
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("chunk");
+
+    const QString blue = QStringLiteral("#2a7de1");
+    const QString green = QStringLiteral("#2ecc71");
+    QTest::newRow("Idle") << Stage::Idle << 0 << "Ready" << blue;
+    QTest::newRow("CheckingBolo") << Stage::CheckingBolo << 5 << "Checking bootloader..." << blue;
+    QTest::newRow("Retrying") << Stage::Retrying << 8 << "Retrying..." << blue;
+    QTest::newRow("StartingBoloHTTP")
+            << Stage::StartingBoloHTTP << 10 << "Starting bootloader via HTTP..." << blue;
+    QTest::newRow("WaitingBolo") << Stage::WaitingBolo << 14 << "Waiting for bootloader..." << blue;
+    QTest::newRow("BoloReady") << Stage::BoloReady << 20 << "Bootloader ready" << green;
+    QTest::newRow("EraseFlash") << Stage::EraseFlash << 30 << "Erasing flash..." << blue;
+    QTest::newRow("RestartBolo") << Stage::RestartBolo << 45 << "Restarting bootloader..." << blue;
+    // Programming keeps whatever the bar showed: 37 is set before each row.
+    QTest::newRow("ProgramFlash") << Stage::ProgramFlash << 37 << "Programming flash..." << blue;
+    QTest::newRow("StartApp") << Stage::StartApp << 97 << "Starting application..." << green;
+    QTest::newRow("Done") << Stage::Done << 100 << QString::fromUtf8("Done \u2713") << green;
+    QTest::newRow("Failed") << Stage::Failed << 0 << QString::fromUtf8("Failed \u2717")
+                            << QStringLiteral("#e74c3c");
+}
+
+void WindowTest::stageTable()
+{
+    QFETCH(Stage, stage);
+    QFETCH(int, bar);
+    QFETCH(QString, label);
+    QFETCH(QString, chunk);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.progressBar()->setValue(37);
+    p.setStage(stage);
+
+    QCOMPARE(p.stage(), stage);
+    QCOMPARE(p.progressBar()->value(), bar);
+    QCOMPARE(p.stageLabel()->text(), label);
+    QCOMPARE(qstrlen(BAR_TEMPLATE), 157u);
+    const QString expectedSheet = QString::fromLatin1(BAR_TEMPLATE).arg(chunk);
+    QCOMPARE(p.progressBar()->styleSheet(), expectedSheet);
+    // The stage's colour never reaches the label.
+    QCOMPARE(p.stageLabel()->styleSheet(), QStringLiteral("font-size:12px; color:#444;"));
+    QCOMPARE(p.stageLabel()->alignment(), Qt::AlignCenter);
+}
+
+void WindowTest::stageMoves()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    const QString blueSheet = QString::fromLatin1(BAR_TEMPLATE).arg(QStringLiteral("#2a7de1"));
+    const QString greenSheet = QString::fromLatin1(BAR_TEMPLATE).arg(QStringLiteral("#2ecc71"));
+
+    p.setStage(Stage::RestartBolo);
+    QCOMPARE(p.progressBar()->value(), 45);
+    p.setStage(Stage::ProgramFlash);
+    QCOMPARE(p.progressBar()->value(), 45);
+    p.setStage(Stage::EraseFlash);
+    QCOMPARE(p.progressBar()->value(), 30);
+    QCOMPARE(p.progressBar()->styleSheet(), blueSheet);
+
+    p.setStage(Stage::WaitingBolo);
+    p.setStage(Stage::BoloReady);
+    QCOMPARE(p.progressBar()->value(), 20);
+    QCOMPARE(p.progressBar()->styleSheet(), greenSheet);
+    p.setStage(Stage::EraseFlash);
+    QCOMPARE(p.progressBar()->styleSheet(), blueSheet);
+
+    // Setting the current stage again resets the bar to its percentage.
+    p.progressBar()->setValue(33);
+    p.setStage(Stage::EraseFlash);
+    QCOMPARE(p.progressBar()->value(), 30);
+
+    p.setStage(Stage::Done);
+    p.setStage(Stage::Failed);
+    QCOMPARE(p.progressBar()->value(), 0);
+}
+
+void WindowTest::stageOutOfRangeShowsNothing()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    for (int raw : {-1, 12, 1000}) {
+        p.progressBar()->setValue(64);
+        p.setStage(static_cast<Stage>(raw));
+        QCOMPARE(p.progressBar()->value(), 0);
+        QCOMPARE(p.stageLabel()->text(), QString());
+        QCOMPARE(p.progressBar()->styleSheet(),
+                 QString::fromLatin1(BAR_TEMPLATE).arg(QStringLiteral("#2a7de1")));
+    }
+}
+
+void WindowTest::logEscapesAndColours_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("shownColor");
+
+    QTest::newRow("default colour") << "plain"
+                                    << ""
+                                    << "plain"
+                                    << "#d4d4d4";
+    QTest::newRow("colour unchanged") << "x"
+                                      << "#e74c3c"
+                                      << "x"
+                                      << "#e74c3c";
+    QTest::newRow("markup") << "<b>bold</b> & \"q\""
+                            << "#4fc3f7"
+                            << "<b>bold</b> & \"q\""
+                            << "#4fc3f7";
+    QTest::newRow("entity") << "&amp; &lt;"
+                            << ""
+                            << "&amp; &lt;"
+                            << "#d4d4d4";
+    QTest::newRow("placeholders") << "%1 and %2 %3"
+                                  << "#2ecc71"
+                                  << "%1 and %2 %3"
+                                  << "#2ecc71";
+    QTest::newRow("runs of blanks collapse") << "a  \t b"
+                                             << ""
+                                             << "a b"
+                                             << "#d4d4d4";
+}
+
+void WindowTest::logEscapesAndColours()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, color);
+    QFETCH(QString, shown);
+    QFETCH(QString, shownColor);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.appendLog(QStringLiteral("first"), QStringLiteral("#888888"));
+    p.appendLog(text, color);
+
+    const QList<LogEntry> entries = logEntries(p.logView());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1).text, shown);
+    QCOMPARE(entries.at(1).color, shownColor);
+    const QTextFragment fragment = p.logView()->document()->lastBlock().begin().fragment();
+    QCOMPARE(fragment.charFormat().fontPointSize(), 9.0);
+    QVERIFY(fragment.charFormat().fontFamilies().toStringList().contains(
+            QStringLiteral("Courier New")));
+}
+
+void WindowTest::logEmptyTextAppendsNothing()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    for (int i = 0; i < 100; ++i)
+        p.appendLog(QStringLiteral("line %1").arg(i), QString());
+    QScrollBar *bar = p.logView()->verticalScrollBar();
+    bar->setValue(3);
+    const int blocks = p.logView()->blockCount();
+
+    p.appendLog(QString(), QStringLiteral("#e74c3c"));
+    p.appendLog(QString(), QString());
+
+    QCOMPARE(p.logView()->blockCount(), blocks);
+    QCOMPARE(bar->value(), 3);
+}
+
+void WindowTest::logBlanksOnlyIsAnEntry()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    for (int i = 0; i < 100; ++i)
+        p.appendLog(QStringLiteral("line %1").arg(i), QString());
+    QScrollBar *bar = p.logView()->verticalScrollBar();
+    bar->setValue(0);
+
+    p.appendLog(QStringLiteral("   "), QString());
+
+    QCOMPARE(p.logView()->blockCount(), 101);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void WindowTest::logScrollsToNewestEvenWhenScrolledUp()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < 200; ++i)
+        p.appendLog(QStringLiteral("line %1").arg(i), QString());
+    QScrollBar *bar = p.logView()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    bar->setValue(0); // the user scrolls up to read
+    p.appendLog(QStringLiteral("newest"), QString());
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->maximum() > 0);
+}
+
+void WindowTest::logKeepsEveryEntry()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    const int count = 5000;
+    for (int i = 0; i < count; ++i)
+        p.appendLog(QStringLiteral("entry %1").arg(i), QString());
+    const QStringList texts = logTexts(p.logView());
+    QCOMPARE(texts.size(), count);
+    QCOMPARE(texts.first(), QStringLiteral("entry 0"));
+    QCOMPARE(texts.last(), QStringLiteral("entry %1").arg(count - 1));
+}
+
+PELLIX_TEST_MAIN(WindowTest)
+#include "tst_window.moc"
