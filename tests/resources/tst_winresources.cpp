@@ -270,11 +270,8 @@ void WinResourcesTest::manifestDeclarations()
             ++depth;
             break;
         }
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        default: break;
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
