@@ -5,8 +5,8 @@
 #include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
-#include "ModalWatcher.h"
 #include "TestMain.h"
+#include "WithModal.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -250,29 +250,22 @@ void FlashRunTest::failedCheckKeepsPreviousRun()
     p.ipEdit()->setText(ip);
     p.hexFileEdit()->setText(hex == "@" ? m_hexFile : hex);
 
-    int boxes = 0;
     QString seenTitle, seenText;
     int seenIcon = -1;
     QMessageBox::StandardButtons seenButtons;
     QWidget *seenParent = nullptr;
-    std::function<void(QWidget *)> answer = [&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        ++boxes;
-        if (!box) {
-            modal->close();
-            return;
-        }
-        seenTitle = box->windowTitle();
-        seenText = box->text();
-        seenIcon = box->icon();
-        seenButtons = box->standardButtons();
-        seenParent = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-        onNextModal(&w, answer, 300); // catches a second box, should one follow
-    };
-    onNextModal(&w, answer);
-    p.flashBtn()->click();
-    QTest::qWait(400);
+    const int boxes = withModal([&p] { p.flashBtn()->click(); },
+                                [&](QDialog *modal) {
+                                    auto *box = qobject_cast<QMessageBox *>(modal);
+                                    if (!box)
+                                        return;
+                                    seenTitle = box->windowTitle();
+                                    seenText = box->text();
+                                    seenIcon = box->icon();
+                                    seenButtons = box->standardButtons();
+                                    seenParent = box->parentWidget();
+                                    box->button(QMessageBox::Ok)->click();
+                                });
 
     QCOMPARE(boxes, 1);
     QCOMPARE(seenTitle, title);
@@ -314,28 +307,24 @@ void FlashRunTest::browse()
 
     QString caption;
     QStringList filters;
-    onNextModal(&w, [&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        caption = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        if (accept) {
-            // Typed as a user would: selectFile() depends on the folder model having loaded.
-            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (nameEdit)
-                nameEdit->setText(m_hexFile);
-            QMetaObject::invokeMethod(dialog, "accept");
-            if (dialog->isVisible())
-                dialog->reject();
-        } else {
-            dialog->reject();
-        }
-    });
-    p.browseBtn()->click();
+    const int dialogs = withModal([&p] { p.browseBtn()->click(); },
+                                  [&](QDialog *modal) {
+                                      auto *dialog = qobject_cast<QFileDialog *>(modal);
+                                      if (!dialog)
+                                          return;
+                                      caption = dialog->windowTitle();
+                                      filters = dialog->nameFilters();
+                                      if (accept) {
+                                          // Typed as a user would: selectFile() depends on the
+                                          // folder model having loaded.
+                                          if (auto *nameEdit = dialog->findChild<QLineEdit *>(
+                                                      QStringLiteral("fileNameEdit")))
+                                              nameEdit->setText(m_hexFile);
+                                          QMetaObject::invokeMethod(dialog, "accept");
+                                      }
+                                  });
 
+    QCOMPARE(dialogs, 1);
     QCOMPARE(caption, QStringLiteral("Select HEX file"));
     QCOMPARE(filters, (QStringList{"Intel HEX files (*.hex)", "All files (*)"}));
     QCOMPARE(p.hexFileEdit()->text(), accept ? m_hexFile : before);

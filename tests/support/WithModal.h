@@ -11,21 +11,23 @@
 // Calls `open`, which runs a modal dialog and returns once it is closed, and
 // hands that dialog to `inspect` from a timer inside the dialog's own event
 // loop. The dialog is closed after `inspect` returns if it has not closed it
-// itself, so a failed check (which returns early) never leaves the test
-// blocked. Returns whether a modal dialog was seen at all.
-inline bool withModal(const std::function<void()> &open,
-                      const std::function<void(QDialog *)> &inspect)
+// itself, and so is any further modal dialog that `open` shows, so a failed
+// check (which returns early) never leaves the test blocked. Returns how many
+// modal dialogs were seen.
+inline int withModal(const std::function<void()> &open,
+                     const std::function<void(QDialog *)> &inspect)
 {
-    bool seen = false;
+    int seen = 0;
+    QPointer<QDialog> last;
     QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&seen, &inspect] {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&seen, &last, &inspect] {
         const QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog || dialog == last)
             return;
-        seen = true;
-        inspect(dialog);
+        last = dialog;
+        if (++seen == 1)
+            inspect(dialog);
         if (dialog && dialog->isVisible())
             dialog->reject();
     });
