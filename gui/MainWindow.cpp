@@ -112,6 +112,12 @@ const StagePhrase STAGE_PHRASES[] = {
         {StagePhrase::StartsWith, QLatin1String("start application"), Stage::StartApp},
 };
 
+// The maker's details come from the build; escaped, they cannot break the markup.
+QString richText(const char *text)
+{
+    return QString::fromUtf8(text).toHtmlEscaped();
+}
+
 void openInBrowser(const char *address)
 {
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(address), QUrl::TolerantMode));
@@ -492,10 +498,9 @@ void MainWindow::showAbout()
     const QString info =
             QStringLiteral("\u00a9 %1<br>%2<br>%3<br><br>Tel: %4<br>Fax: %5<br><br>"
                            "email: &lt;%6&gt;<br><a href=\"https://%7\">%7</a>")
-                    .arg(QString::fromUtf8(Vendor::COMPANY), QString::fromUtf8(Vendor::STREET),
-                         QString::fromUtf8(Vendor::POSTCODE_TOWN), QString::fromUtf8(Vendor::PHONE),
-                         QString::fromUtf8(Vendor::FAX), QString::fromUtf8(Vendor::EMAIL),
-                         QString::fromUtf8(Vendor::HOST));
+                    .arg(richText(Vendor::COMPANY), richText(Vendor::STREET),
+                         richText(Vendor::POSTCODE_TOWN), richText(Vendor::PHONE),
+                         richText(Vendor::FAX), richText(Vendor::EMAIL), richText(Vendor::HOST));
     auto *infoLabel = new QLabel(info);
     infoLabel->setAlignment(Qt::AlignCenter);
     infoLabel->setOpenExternalLinks(true);
