@@ -355,7 +355,12 @@ void MainWindow::startFlash()
 
 void MainWindow::onProcessOutput()
 {
-    const QByteArray chunk = m_process->readAll();
+    takeOutput(m_process->readAll());
+}
+
+// One read of the flasher's output, cut wherever the pipe happened to cut it.
+void MainWindow::takeOutput(const QByteArray &chunk)
+{
     const qsizetype lastLineFeed = chunk.lastIndexOf('\n');
     if (lastLineFeed < 0) {
         m_partialLine += chunk;

@@ -48,6 +48,7 @@ private:
     void setStage(Stage s);
     void updateProgressFromLine(const QString &line);
     QString flasherBinaryPath() const;
+    void takeOutput(const QByteArray &chunk);
     void classifyLines(const QByteArray &bytes);
 
     QLineEdit *m_ipEdit;

@@ -36,6 +36,8 @@ public:
     QString flasherBinaryPath() const { return w.flasherBinaryPath(); }
     // Hands bytes to the line splitter as if they were the flasher's whole output.
     void feedOutput(const QByteArray &bytes) { w.classifyLines(bytes); }
+    // Hands one read's bytes to the window exactly as a read from the flasher arrives.
+    void receiveChunk(const QByteArray &chunk) { w.takeOutput(chunk); }
     void finish(int exitCode, QProcess::ExitStatus status)
     {
         w.onProcessFinished(exitCode, status);
