@@ -27,7 +27,7 @@ enum RecordType : std::uint8_t {
 const std::size_t RECORD_OVERHEAD_BYTES = 5;
 const std::size_t MAX_RECORD_BYTES = 255 + RECORD_OVERHEAD_BYTES;
 const std::uint64_t SEGMENT_SIZE = 0x10000;
-const std::size_t FIRST_READ_BYTES = 64 * 1024;
+const std::size_t READ_CHUNK_BYTES = 256 * 1024;
 
 // Hex digit values; anything else carries the BAD_DIGIT bit, so a whole
 // record is checked with one OR instead of a branch per character.
@@ -98,28 +98,37 @@ struct Run
 class Parser
 {
 public:
-    Parser(std::string_view text, const std::string &fileName, std::uint64_t maxSpan, Error &error)
-        : m_text(text)
-        , m_maxSpan(maxSpan)
+    // `sizeHint`: how long the text is, if known, to size the data buffer once.
+    Parser(const std::string &fileName, std::uint64_t maxSpan, std::uint64_t sizeHint, Error &error)
+        : m_maxSpan(maxSpan)
         , m_error(error)
     {
         m_error = Error{fileName, 0, {}};
+        // Data bytes can be neither more than half the text nor wider than the span.
+        m_bytes.reserve(std::size_t(std::min<std::uint64_t>(sizeHint / 2, m_maxSpan)));
     }
 
-    bool run(Image &image);
+    // Parses the whole lines from `p` up to `end` and moves `p` past them; the
+    // rest waits for more text. With `atEnd` the rest is the last line and is
+    // parsed too. Returns false at the first problem.
+    bool feed(const char *&p, const char *end, bool atEnd);
+    // After the last feed: checks the file as a whole and hands over the image.
+    bool finish(Image &image);
 
 private:
     bool fail(std::size_t line, std::string message);
     bool parseRecord(const char *s, std::size_t length, std::size_t line);
+    bool diagnose(const char *s, std::size_t length, std::size_t line);
     bool addData(std::uint16_t offset, const std::uint8_t *data, std::size_t count,
                  std::size_t line);
     void closeRun();
     void buildImage(Image &image);
 
-    std::string_view m_text;
     std::uint64_t m_maxSpan;
     Error &m_error;
 
+    bool m_seenText = false;
+    std::size_t m_line = 0;
     bool m_seenEnd = false;
     std::uint32_t m_segmentBase = 0;
     std::uint32_t m_linearBase = 0;
@@ -146,21 +155,15 @@ bool Parser::fail(std::size_t line, std::string message)
     return false;
 }
 
-bool Parser::run(Image &image)
+bool Parser::feed(const char *&p, const char *end, bool atEnd)
 {
-    if (m_text.empty())
-        return fail(0, "file is empty");
-
-    // Data bytes can be neither more than half the text nor wider than the span.
-    m_bytes.reserve(std::size_t(std::min<std::uint64_t>(m_text.size() / 2, m_maxSpan)));
-
-    const char *p = m_text.data();
-    const char *const end = p + m_text.size();
-    std::size_t line = 0;
+    m_seenText = m_seenText || p < end;
     while (p < end) {
-        ++line;
         const auto *lineFeed =
                 static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!lineFeed && !atEnd)
+            return true;
+        ++m_line;
         const char *contentEnd = lineFeed ? lineFeed : end;
         if (lineFeed && contentEnd > p && contentEnd[-1] == '\r')
             --contentEnd;
@@ -170,13 +173,19 @@ bool Parser::run(Image &image)
             // Editors and transfer tools like to add line ends; anything more
             // is a second file glued on, or garbage.
             if (length != 0)
-                return fail(line, "data after the end-of-file record");
-        } else if (!parseRecord(p, length, line)) {
+                return fail(m_line, "data after the end-of-file record");
+        } else if (!parseRecord(p, length, m_line)) {
             return false;
         }
         p = lineFeed ? lineFeed + 1 : end;
     }
+    return true;
+}
 
+bool Parser::finish(Image &image)
+{
+    if (!m_seenText)
+        return fail(0, "file is empty");
     if (!m_seenEnd)
         return fail(0, "no end-of-file record (type 01)");
     closeRun();
@@ -186,6 +195,33 @@ bool Parser::run(Image &image)
     return true;
 }
 
+// Decodes a well-formed record in a single pass: its bytes into `rec`, their
+// sum into `sum`. Returns the number of bytes, or 0 when the record is not
+// well-formed, which diagnose() then names.
+std::size_t decode(const char *s, std::size_t length, std::uint8_t *rec, unsigned &sum)
+{
+    if (length < 3)
+        return 0;
+    const std::uint16_t countHigh = digit(s[1]);
+    const std::uint16_t countLow = digit(s[2]);
+    if ((countHigh | countLow) & BAD_DIGIT)
+        return 0;
+    const std::size_t bytes = std::size_t(countHigh << 4 | countLow) + RECORD_OVERHEAD_BYTES;
+    if (length != 1 + 2 * bytes)
+        return 0;
+    std::uint16_t bad = 0;
+    unsigned total = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const std::uint16_t high = digit(s[1 + 2 * i]);
+        const std::uint16_t low = digit(s[2 + 2 * i]);
+        bad |= high | low;
+        rec[i] = std::uint8_t(high << 4 | low);
+        total += rec[i];
+    }
+    sum = total;
+    return (bad & BAD_DIGIT) ? 0 : bytes;
+}
+
 bool Parser::parseRecord(const char *s, std::size_t length, std::size_t line)
 {
     if (length == 0)
@@ -193,43 +229,17 @@ bool Parser::parseRecord(const char *s, std::size_t length, std::size_t line)
     if (s[0] != ':')
         return fail(line, "record does not start with ':' but with " + describeChar(s[0]));
 
-    std::uint16_t bad = 0;
-    for (std::size_t i = 1; i < length; ++i)
-        bad |= digit(s[i]);
-    if (bad & BAD_DIGIT) {
-        std::size_t i = 1;
-        while (!(digit(s[i]) & BAD_DIGIT))
-            ++i;
-        return fail(line,
-                    format("bad hex digit %s in column %zu", describeChar(s[i]).c_str(), i + 1));
-    }
-
-    const std::size_t digits = length - 1;
-    if (digits % 2 != 0)
-        return fail(line, format("odd number of hex digits (%zu)", digits));
-    if (digits < 2 * RECORD_OVERHEAD_BYTES)
-        return fail(line,
-                    format("record too short: %zu hex digits, at least %zu needed", digits,
-                           2 * RECORD_OVERHEAD_BYTES));
-
-    const std::size_t count = std::size_t(digit(s[1]) << 4 | digit(s[2]));
-    const std::size_t bytes = digits / 2;
-    if (bytes != count + RECORD_OVERHEAD_BYTES)
-        return fail(line,
-                    format("byte count says %zu data bytes, but the record holds %zu", count,
-                           bytes < RECORD_OVERHEAD_BYTES ? 0 : bytes - RECORD_OVERHEAD_BYTES));
-
     std::uint8_t rec[MAX_RECORD_BYTES];
     unsigned sum = 0;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        rec[i] = std::uint8_t(digit(s[1 + 2 * i]) << 4 | digit(s[2 + 2 * i]));
-        sum += rec[i];
-    }
+    const std::size_t bytes = decode(s, length, rec, sum);
+    if (bytes == 0)
+        return diagnose(s, length, line);
     if ((sum & 0xff) != 0) {
         const unsigned expected = (rec[bytes - 1] - sum) & 0xff;
         return fail(line, format("checksum is 0x%02X, should be 0x%02X", rec[bytes - 1], expected));
     }
 
+    const std::size_t count = rec[0];
     const std::uint16_t offset = std::uint16_t(rec[1] << 8 | rec[2]);
     const std::uint8_t type = rec[3];
     const std::uint8_t *data = rec + 4;
@@ -241,21 +251,13 @@ bool Parser::parseRecord(const char *s, std::size_t length, std::size_t line)
     // aside, a zero address field.
     std::size_t wantCount = 0;
     switch (type) {
-    case DATA:
-        return addData(offset, data, count, line);
-    case END_OF_FILE:
-        wantCount = 0;
-        break;
+    case DATA: return addData(offset, data, count, line);
+    case END_OF_FILE: wantCount = 0; break;
     case EXTENDED_SEGMENT_ADDRESS:
-    case EXTENDED_LINEAR_ADDRESS:
-        wantCount = 2;
-        break;
+    case EXTENDED_LINEAR_ADDRESS: wantCount = 2; break;
     case START_SEGMENT_ADDRESS:
-    case START_LINEAR_ADDRESS:
-        wantCount = 4;
-        break;
-    default:
-        return fail(line, format("unknown record type %02X", type));
+    case START_LINEAR_ADDRESS: wantCount = 4; break;
+    default: return fail(line, format("unknown record type %02X", type));
     }
     if (count != wantCount)
         return fail(line,
@@ -267,23 +269,34 @@ bool Parser::parseRecord(const char *s, std::size_t length, std::size_t line)
                     format("a type %02X record must have address 0000, not %04X", type, offset));
 
     switch (type) {
-    case END_OF_FILE:
-        m_seenEnd = true;
-        break;
-    case EXTENDED_SEGMENT_ADDRESS:
-        m_segmentBase = word(0) << 4;
-        break;
-    case EXTENDED_LINEAR_ADDRESS:
-        m_linearBase = word(0) << 16;
-        break;
-    case START_SEGMENT_ADDRESS:
-        m_start = (word(0) << 4) + word(2);
-        break;
-    case START_LINEAR_ADDRESS:
-        m_start = word(0) << 16 | word(2);
-        break;
+    case END_OF_FILE: m_seenEnd = true; break;
+    case EXTENDED_SEGMENT_ADDRESS: m_segmentBase = word(0) << 4; break;
+    case EXTENDED_LINEAR_ADDRESS: m_linearBase = word(0) << 16; break;
+    case START_SEGMENT_ADDRESS: m_start = (word(0) << 4) + word(2); break;
+    case START_LINEAR_ADDRESS: m_start = word(0) << 16 | word(2); break;
     }
     return true;
+}
+
+bool Parser::diagnose(const char *s, std::size_t length, std::size_t line)
+{
+    for (std::size_t i = 1; i < length; ++i) {
+        if (digit(s[i]) & BAD_DIGIT)
+            return fail(
+                    line,
+                    format("bad hex digit %s in column %zu", describeChar(s[i]).c_str(), i + 1));
+    }
+    const std::size_t digits = length - 1;
+    if (digits % 2 != 0)
+        return fail(line, format("odd number of hex digits (%zu)", digits));
+    if (digits < 2 * RECORD_OVERHEAD_BYTES)
+        return fail(line,
+                    format("record too short: %zu hex digits, at least %zu needed", digits,
+                           2 * RECORD_OVERHEAD_BYTES));
+    const std::size_t count = std::size_t(digit(s[1]) << 4 | digit(s[2]));
+    return fail(line,
+                format("byte count says %zu data bytes, but the record holds %zu", count,
+                       digits / 2 - RECORD_OVERHEAD_BYTES));
 }
 
 bool Parser::addData(std::uint16_t offset, const std::uint8_t *data, std::size_t count,
@@ -409,7 +422,9 @@ std::uint64_t maxFileSize(std::uint64_t maxSpan)
 bool parse(std::string_view text, const std::string &fileName, Image &image, Error &error,
            std::uint64_t maxSpan)
 {
-    return Parser(text, fileName, maxSpan, error).run(image);
+    Parser parser(fileName, maxSpan, text.size(), error);
+    const char *p = text.data();
+    return parser.feed(p, p + text.size(), true) && parser.finish(image);
 }
 
 bool readFile(const std::string &path, Image &image, Error &error, std::uint64_t maxSpan)
@@ -431,35 +446,47 @@ bool readFile(const std::string &path, Image &image, Error &error, std::uint64_t
         return fail("cannot open: " + systemMessage(errno));
 
     // The size is only a hint: files under /proc say 0, and a file may grow
-    // while it is read. One byte more than the hint makes the last read short.
+    // while it is read.
     const std::uint64_t limit = maxFileSize(maxSpan);
-    const std::uintmax_t hint = std::filesystem::file_size(fsPath, ec);
+    std::uintmax_t hint = std::filesystem::file_size(fsPath, ec);
+    if (ec)
+        hint = 0;
     const auto tooLarge = [&] {
         return fail(format("file is larger than %llu bytes, more than any image of at most %llu "
                            "bytes needs",
                            static_cast<unsigned long long>(limit),
                            static_cast<unsigned long long>(maxSpan)));
     };
-    if (!ec && hint > limit)
+    if (hint > limit)
         return tooLarge();
 
-    std::string text;
-    text.resize(!ec && hint > 0 ? std::size_t(hint) + 1 : FIRST_READ_BYTES);
-    std::size_t used = 0;
-    for (;;) {
-        used += std::fread(&text[used], 1, text.size() - used, file.get());
-        if (used > limit)
+    // Read in pieces through one small buffer rather than all at once: a
+    // buffer the size of the file costs more in fresh memory than parsing
+    // the whole file does. A line longer than the buffer makes it grow.
+    Parser parser(path, maxSpan, hint, error);
+    std::vector<char> buffer(READ_CHUNK_BYTES);
+    std::size_t kept = 0;
+    std::uint64_t total = 0;
+    for (bool atEnd = false; !atEnd;) {
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const std::size_t wanted = buffer.size() - kept;
+        const std::size_t got = std::fread(buffer.data() + kept, 1, wanted, file.get());
+        total += got;
+        if (total > limit)
             return tooLarge();
-        if (used < text.size())
-            break;
-        text.resize(text.size() * 2);
-    }
-    if (std::ferror(file.get()))
-        return fail("cannot read: " + systemMessage(errno));
-    text.resize(used);
-    file.reset();
+        atEnd = got < wanted;
+        if (atEnd && std::ferror(file.get()))
+            return fail("cannot read: " + systemMessage(errno));
 
-    return parse(text, path, image, error, maxSpan);
+        const char *p = buffer.data();
+        const char *const end = p + kept + got;
+        if (!parser.feed(p, end, atEnd))
+            return false;
+        kept = std::size_t(end - p);
+        std::memmove(buffer.data(), p, kept);
+    }
+    return parser.finish(image);
 }
 
 } // namespace intelhex

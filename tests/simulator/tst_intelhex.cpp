@@ -79,6 +79,8 @@ private slots:
     void spanLimit();
     void fileProblems_data();
     void fileProblems();
+    void readFileMatchesParse_data();
+    void readFileMatchesParse();
 };
 
 void TestIntelHex::goodFiles_data()
@@ -331,6 +333,56 @@ void TestIntelHex::fileProblems()
     QCOMPARE(error.file, nativePath);
     QCOMPARE(int(error.line), 0);
     QVERIFY2(QString::fromStdString(error.message).contains(message), error.message.c_str());
+}
+
+void TestIntelHex::readFileMatchesParse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+
+    // Far larger than the reader's buffer, so lines (and CR LF pairs) are cut
+    // at buffer edges, and a line number has to count across them.
+    QByteArray lf;
+    for (int i = 0; i < 20000; ++i)
+        lf += rec(0, (i * 16) & 0xffff, bytes(16, i))
+                      .prepend(i % 4096 == 0 ? rec(4, 0, word(i / 4096)) : QByteArray());
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+
+    QTest::newRow("LF, many buffers") << lf + END << true;
+    QTest::newRow("CR LF, many buffers") << crlf + END << true;
+    QByteArray late = crlf;
+    late.insert(late.size() - 5, 'F'); // the last record's checksum, one digit too many
+    QTest::newRow("bad record after many buffers") << late + END << false;
+    QTest::newRow("line longer than the buffer")
+            << ':' + QByteArray(1 << 20, '0') + '\n' + END << false;
+}
+
+// Reading a file in pieces finds what parsing it whole finds.
+void TestIntelHex::readFileMatchesParse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big.hex"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    f.close();
+    const std::string name = QDir::toNativeSeparators(path).toStdString();
+
+    intelhex::Image whole, pieces;
+    intelhex::Error wholeError, piecesError;
+    const bool wholeOk = intelhex::parse(
+            std::string_view(text.constData(), std::size_t(text.size())), name, whole, wholeError);
+    const bool piecesOk = intelhex::readFile(name, pieces, piecesError);
+    QCOMPARE(wholeOk, ok);
+    QCOMPARE(piecesOk, wholeOk);
+    if (wholeOk)
+        QCOMPARE(describe(pieces), describe(whole));
+    else
+        QCOMPARE(piecesError.toString(), wholeError.toString());
 }
 
 PELLIX_TEST_MAIN(TestIntelHex)
