@@ -25,7 +25,8 @@ public:
 
     void erasePage(std::size_t page);
     void program(std::uint32_t address, const std::uint8_t *data, std::size_t count);
-    std::uint8_t read(std::uint32_t address) const { return m_cells[address - m_base]; }
+    // The cells from `address` on, as a read-back returns them.
+    const std::uint8_t *read(std::uint32_t address) const { return &m_cells[address - m_base]; }
     // A cell that stores the wrong value: the verify-fail fault.
     void flipBit(std::uint32_t address) { m_cells[address - m_base] ^= 0x01; }
 

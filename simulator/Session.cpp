@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -288,12 +289,11 @@ bool Session::verify()
         m_console.trace(
                 format("UDP  < %s  DATA seq=%u len=%zu", target().c_str(), seq, BLOCK_SIZE));
         const std::uint8_t *sent = m_plan.data() + (address - m_flash.base());
-        for (std::size_t k = 0; k < BLOCK_SIZE; ++k) {
-            const std::uint8_t got = m_flash.read(address + std::uint32_t(k));
-            if (got != sent[k])
-                return fail(format("verification failed at 0x%08zX: wrote 0x%02X, read back 0x%02X",
-                                   address + k, sent[k], got));
-        }
+        const auto diff = std::mismatch(sent, sent + BLOCK_SIZE, m_flash.read(address));
+        if (diff.first != sent + BLOCK_SIZE)
+            return fail(format("verification failed at 0x%08zX: wrote 0x%02X, read back 0x%02X",
+                               address + std::size_t(diff.first - sent), *diff.first,
+                               *diff.second));
     }
     m_console.line(
             format("Verified: %zu bytes read back as written", m_blocks.size() * BLOCK_SIZE));

@@ -42,24 +42,15 @@ std::string environment(const char *name)
 const char *stepName(Step step)
 {
     switch (step) {
-    case Step::Check:
-        return "check";
-    case Step::Http:
-        return "http";
-    case Step::Wait:
-        return "wait";
-    case Step::Ready:
-        return "ready";
-    case Step::Erase:
-        return "erase";
-    case Step::Restart:
-        return "restart";
-    case Step::Program:
-        return "program";
-    case Step::Verify:
-        return "verify";
-    case Step::Start:
-        return "start";
+    case Step::Check: return "check";
+    case Step::Http: return "http";
+    case Step::Wait: return "wait";
+    case Step::Ready: return "ready";
+    case Step::Erase: return "erase";
+    case Step::Restart: return "restart";
+    case Step::Program: return "program";
+    case Step::Verify: return "verify";
+    case Step::Start: return "start";
     }
     return "?";
 }
