@@ -1,0 +1,129 @@
+// Drives the real window through a few moments a user sees and saves each as
+// it appears on the screen: screenshots OUTPUT_DIR. The bundled simulator
+// plays the device, at a pace slow enough to catch a run in the middle.
+
+#include "MainWindowProbe.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_outDir;
+
+void settle(int ms = 400)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Saves what the screen shows inside `area`.
+void shoot(const QRect &area, const QString &name)
+{
+    settle();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
+    const QString path = QDir(g_outDir).filePath(name);
+    if (!shot.save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void runToEnd(MainWindowProbe &p)
+{
+    p.flashBtn()->click();
+    waitFor([&p] { return p.flashBtn()->isEnabled(); }, 60000);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_DIR\n");
+        return 2;
+    }
+    g_outDir = QString::fromLocal8Bit(argv[1]);
+
+    // The window looks for the flasher beside its own executable.
+    const QString flasher =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/pellix_flash");
+    QFile::remove(flasher);
+    if (!QFile::copy(QStringLiteral(SIMULATOR_PATH), flasher)) {
+        std::fprintf(stderr, "could not place the simulator at %s\n", qPrintable(flasher));
+        return 1;
+    }
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    w.move(0, 0);
+    waitFor([&w] { return w.isVisible(); });
+    shoot(w.frameGeometry(), QStringLiteral("window.png"));
+
+    // The Help menu, open.
+    QAction *helpAction = w.menuBar()->actions().at(1);
+    w.menuBar()->setActiveAction(helpAction);
+    QMenu *help = helpAction->menu();
+    waitFor([help] { return help->isVisible(); });
+    shoot(w.frameGeometry().united(help->geometry()), QStringLiteral("menu-help.png"));
+    help->hide();
+
+    // A run in the middle of programming, with the debug trace on.
+    p.hexFileEdit()->setText(QStringLiteral(EXAMPLES_DIR "/app-64k.hex"));
+    p.debugCheck()->setChecked(true);
+    qputenv("PELLIX_SIM_PACE", "3");
+    p.flashBtn()->click();
+    waitFor([&p] { return p.progressBar()->value() >= 68; });
+    shoot(w.frameGeometry(), QStringLiteral("run-progress.png"));
+    waitFor([&p] { return p.flashBtn()->isEnabled(); }, 60000);
+    p.debugCheck()->setChecked(false);
+
+    // A whole run that succeeded, and one that failed while writing.
+    qputenv("PELLIX_SIM_PACE", "0");
+    runToEnd(p);
+    shoot(w.frameGeometry(), QStringLiteral("run-done.png"));
+    qputenv("PELLIX_SIM_FAULT", "write-fail:40");
+    runToEnd(p);
+    shoot(w.frameGeometry(), QStringLiteral("run-failed.png"));
+    qunsetenv("PELLIX_SIM_FAULT");
+
+    // The About dialog, over the window.
+    QTimer::singleShot(300, &w, [&w] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shoot(w.frameGeometry().united(dialog->frameGeometry()), QStringLiteral("about.png"));
+            dialog->accept();
+        }
+    });
+    p.showAbout();
+
+    QFile::remove(flasher);
+    return 0;
+}
