@@ -29,11 +29,17 @@ private:
 // output, so the two stay in order when they share a pipe).
 void printErrorLine(const std::string &text);
 
-// printf-style formatting into a string.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
+// Lets the compiler check format strings. MinGW's C library is made
+// C99-conforming (%zu and friends), which its default archetype does not know.
+#if defined(__MINGW32__)
+#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
+#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#    define SIM_PRINTF_FORMAT(fmt, args)
 #endif
-std::string
-format(const char *fmt, ...);
+
+// printf-style formatting into a string.
+SIM_PRINTF_FORMAT(1, 2) std::string format(const char *fmt, ...);
 
 #endif // PELLIX_SIM_CONSOLE_H

@@ -8,7 +8,9 @@
 #include <thread>
 
 #ifdef _WIN32
-#    define NOMINMAX
+#    ifndef NOMINMAX
+#        define NOMINMAX
+#    endif
 #    define WIN32_LEAN_AND_MEAN
 #    include <windows.h>
 #endif

@@ -58,11 +58,17 @@ inline std::uint16_t digit(char c)
     return DIGITS.value[static_cast<unsigned char>(c)];
 }
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
+// Lets the compiler check format strings. MinGW's C library is made
+// C99-conforming (%zu and friends), which its default archetype does not know.
+#if defined(__MINGW32__)
+#    define HEX_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
+#    define HEX_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#    define HEX_PRINTF_FORMAT(fmt, args)
 #endif
-std::string
-format(const char *fmt, ...)
+
+HEX_PRINTF_FORMAT(1, 2) std::string format(const char *fmt, ...)
 {
     char buf[256];
     va_list args;
