@@ -31,8 +31,8 @@ const double BOOT_WAIT_MS = 600;
 const double READY_MS = 150;
 const double ERASE_PAGE_MS = 25;
 const double RESTART_MS = 400;
-const double BLOCK_MS = 30;
-const double VERIFY_BLOCK_MS = 4;
+const double BLOCK_MS = 8;
+const double VERIFY_BLOCK_MS = 1;
 const double START_MS = 250;
 
 const char *plural(std::size_t n, const char *one, const char *many)

@@ -19,7 +19,9 @@ enum ExitCode { EXIT_FLASHED = 0, EXIT_RUN_FAILED = 1, EXIT_USAGE = 2, EXIT_BAD_
 class Session
 {
 public:
-    static constexpr std::size_t BLOCK_SIZE = 1024;
+    // A flash row, and well inside one UDP packet. Small enough that an image
+    // of 25 KiB or more has a block at every percent, so no tenth goes unshown.
+    static constexpr std::size_t BLOCK_SIZE = 256;
 
     Session(const Options &options, const Settings &settings, const intelhex::Image &image,
             const Console &console);

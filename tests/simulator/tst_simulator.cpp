@@ -197,8 +197,8 @@ void TestSimulator::usageErrors_data()
             << good << QStringList{QStringLiteral("PELLIX_SIM_FAULT=write-fail:0")}
             << QStringLiteral("expected write-fail:BLOCK");
     QTest::newRow("write-fail beyond the image")
-            << good << QStringList{QStringLiteral("PELLIX_SIM_FAULT=write-fail:4")}
-            << QStringLiteral("the image has only 3 blocks");
+            << good << QStringList{QStringLiteral("PELLIX_SIM_FAULT=write-fail:11")}
+            << QStringLiteral("the image has only 10 blocks");
     QTest::newRow("hang after no known step")
             << good << QStringList{QStringLiteral("PELLIX_SIM_FAULT=hang:later")}
             << QStringLiteral("expected hang:STEP");
@@ -307,18 +307,18 @@ void TestSimulator::faults_data()
             << QStringList();
     QTest::newRow("write-fail:3")
             << QStringLiteral("write-fail:3") << QStringLiteral("exit 1")
-            << QStringList{QStringLiteral("^programming: 2/63 \\(3%\\)$"),
+            << QStringList{QStringLiteral("^programming: 1/248 \\(0%\\)$"),
                            QStringLiteral(
-                                   "^error: write failed at block 3 of 63 \\(0x00010800\\)$")}
+                                   "^error: write failed at block 3 of 248 \\(0x00010200\\)$")}
             << QStringList();
     QTest::newRow("verify-fail")
             << QStringLiteral("verify-fail") << QStringLiteral("exit 1")
-            << QStringList{QStringLiteral("^Verifying 63 blocks \\.\\.\\.$"),
+            << QStringList{QStringLiteral("^Verifying 248 blocks \\.\\.\\.$"),
                            QStringLiteral("^error: verification failed at 0x[0-9A-F]{8}: wrote "
                                           "0x[0-9A-F]{2}, read back 0x[0-9A-F]{2}$")}
-            << QStringList{QStringLiteral("^programming: 63/63 \\(100%\\)$")};
+            << QStringList{QStringLiteral("^programming: 248/248 \\(100%\\)$")};
     QTest::newRow("crash") << QStringLiteral("crash") << QStringLiteral("crash")
-                           << QStringList{QStringLiteral("^programming: 32/63 \\(50%\\)$")}
+                           << QStringList{QStringLiteral("^programming: 124/248 \\(50%\\)$")}
                            << QStringList();
     QTest::newRow("hang:erase")
             << QStringLiteral("hang:erase") << QStringLiteral("hang")
