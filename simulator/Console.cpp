@@ -44,10 +44,15 @@ void Console::line(const std::string &text) const
     writeLine(stdout, text);
 }
 
-void Console::trace(const std::string &text) const
+void Console::trace(const char *fmt, ...) const
 {
-    if (m_debug)
-        writeLine(stdout, timeOfDay() + ' ' + text);
+    if (!m_debug)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    const std::string text = formatList(fmt, args);
+    va_end(args);
+    writeLine(stdout, timeOfDay() + ' ' + text);
 }
 
 void Console::pause(double ms) const
@@ -66,10 +71,16 @@ std::string format(const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
+    std::string out = formatList(fmt, args);
+    va_end(args);
+    return out;
+}
+
+std::string formatList(const char *fmt, va_list args)
+{
     va_list again;
     va_copy(again, args);
     const int n = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
     std::string out(n > 0 ? std::size_t(n) : 0, '\0');
     if (n > 0)
         std::vsnprintf(&out[0], out.size() + 1, fmt, again);

@@ -1,7 +1,18 @@
 #ifndef PELLIX_SIM_CONSOLE_H
 #define PELLIX_SIM_CONSOLE_H
 
+#include <cstdarg>
 #include <string>
+
+// Lets the compiler check format strings. MinGW's C library is made
+// C99-conforming (%zu and friends), which its default archetype does not know.
+#if defined(__MINGW32__)
+#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
+#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#    define SIM_PRINTF_FORMAT(fmt, args)
+#endif
 
 // The simulator's only way to the outside: whole lines on standard output.
 // The front-end reads the pipe in whatever pieces it arrives, so every line is
@@ -12,9 +23,10 @@ public:
     Console(bool debug, double pace);
 
     void line(const std::string &text) const;
-    // A trace line of the simulated traffic, shown only in debug mode. It
-    // starts with the time of day, so it can never read like a stage line.
-    void trace(const std::string &text) const;
+    // A trace line of the simulated traffic, printf-style, shown only in
+    // debug mode and only then formatted: a large image makes many of them.
+    // It starts with the time of day, so it can never read like a stage line.
+    SIM_PRINTF_FORMAT(2, 3) void trace(const char *fmt, ...) const;
     bool debug() const { return m_debug; }
 
     // Waits `ms` milliseconds scaled by the pace; pace 0 never waits.
@@ -29,17 +41,8 @@ private:
 // output, so the two stay in order when they share a pipe).
 void printErrorLine(const std::string &text);
 
-// Lets the compiler check format strings. MinGW's C library is made
-// C99-conforming (%zu and friends), which its default archetype does not know.
-#if defined(__MINGW32__)
-#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
-#elif defined(__GNUC__)
-#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#    define SIM_PRINTF_FORMAT(fmt, args)
-#endif
-
 // printf-style formatting into a string.
 SIM_PRINTF_FORMAT(1, 2) std::string format(const char *fmt, ...);
+std::string formatList(const char *fmt, va_list args);
 
 #endif // PELLIX_SIM_CONSOLE_H

@@ -71,6 +71,7 @@ Session::Session(const Options &options, const Settings &settings, const intelhe
     , m_settings(settings)
     , m_image(image)
     , m_console(console)
+    , m_target(format("%s:%u", options.address.c_str(), unsigned(options.port)))
     , m_blocks(blocksOf(image))
     , m_flash(image.lowestAddress(), image.endAddress())
 {
@@ -131,23 +132,18 @@ void Session::hangIfAsked(Step after)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-std::string Session::target() const
-{
-    return format("%s:%u", m_options.address.c_str(), unsigned(m_options.port));
-}
-
 // A device that runs its application does not answer the bootloader's ping:
 // the first check goes unanswered, the second tells it for sure.
 bool Session::checkBootloader()
 {
     for (unsigned attempt = 1; attempt <= 2; ++attempt) {
-        m_console.line(attempt == 1 ? format("Checking bootloader at %s ...", target().c_str())
+        m_console.line(attempt == 1 ? format("Checking bootloader at %s ...", m_target.c_str())
                                     : format("Checking bootloader at %s (attempt 2 of 2) ...",
-                                             target().c_str()));
+                                             m_target.c_str()));
         const unsigned seq = nextSequence();
-        m_console.trace(format("UDP  > %s  PING seq=%u (8 bytes)", target().c_str(), seq));
+        m_console.trace("UDP  > %s  PING seq=%u (8 bytes)", m_target.c_str(), seq);
         m_console.pause(CHECK_MS);
-        m_console.trace(format("UDP    no reply to seq=%u within %.0f ms", seq, CHECK_MS));
+        m_console.trace("UDP    no reply to seq=%u within %.0f ms", seq, CHECK_MS);
         if (attempt == 1)
             m_console.line("No response, retrying");
     }
@@ -160,7 +156,7 @@ bool Session::startBootloader()
 {
     const std::string url = format("http://%s/api/bootloader", m_options.address.c_str());
     m_console.line("Starting bootloader via HTTP: POST " + url);
-    m_console.trace(format("HTTP > POST %s HTTP/1.1 (Content-Length: 0)", url.c_str()));
+    m_console.trace("HTTP > POST %s HTTP/1.1 (Content-Length: 0)", url.c_str());
     m_console.pause(HTTP_MS);
     m_console.trace("HTTP < HTTP/1.1 202 Accepted (Content-Length: 0)");
     m_console.line("The device accepted the request and reboots");
@@ -174,18 +170,18 @@ bool Session::waitForBootloader()
     const unsigned answersAt = kind == Fault::Kind::NoBootloader ? 0
             : kind == Fault::Kind::SlowBootloader                ? SLOW_ANSWER_ATTEMPT
                                                                  : 1;
-    m_console.line(format("Waiting for bootloader on %s ...", target().c_str()));
+    m_console.line(format("Waiting for bootloader on %s ...", m_target.c_str()));
     for (unsigned attempt = 1; attempt <= WAIT_ATTEMPTS; ++attempt) {
         const unsigned seq = nextSequence();
-        m_console.trace(format("UDP  > %s  PING seq=%u (8 bytes)", target().c_str(), seq));
+        m_console.trace("UDP  > %s  PING seq=%u (8 bytes)", m_target.c_str(), seq);
         m_console.pause(BOOT_WAIT_MS);
         if (attempt == answersAt) {
-            m_console.trace(format("UDP  < %s  PONG seq=%u bootloader %s (12 bytes)",
-                                   target().c_str(), seq, BOOTLOADER_VERSION));
+            m_console.trace("UDP  < %s  PONG seq=%u bootloader %s (12 bytes)", m_target.c_str(),
+                            seq, BOOTLOADER_VERSION);
             hangIfAsked(Step::Wait);
             return true;
         }
-        m_console.trace(format("UDP    no reply to seq=%u within %.0f ms", seq, BOOT_WAIT_MS));
+        m_console.trace("UDP    no reply to seq=%u within %.0f ms", seq, BOOT_WAIT_MS);
         if (attempt < WAIT_ATTEMPTS)
             m_console.line(format("No answer yet, still waiting for bootloader (attempt %u of %u)",
                                   attempt, WAIT_ATTEMPTS));
@@ -211,16 +207,16 @@ bool Session::erase()
     const bool faulty = m_settings.fault.kind == Fault::Kind::EraseFail;
     for (std::size_t page = 0; page < pages; ++page) {
         const unsigned seq = nextSequence();
-        m_console.trace(format("UDP  > %s  ERASE seq=%u page=0x%08X", target().c_str(), seq,
-                               m_flash.pageAddress(page)));
+        m_console.trace("UDP  > %s  ERASE seq=%u page=0x%08X", m_target.c_str(), seq,
+                        m_flash.pageAddress(page));
         m_console.pause(ERASE_PAGE_MS);
         if (faulty && page == pages / 2) {
-            m_console.trace(format("UDP  < %s  NAK seq=%u status=0x05", target().c_str(), seq));
+            m_console.trace("UDP  < %s  NAK seq=%u status=0x05", m_target.c_str(), seq);
             return fail(format("erase failed at page %zu of %zu (0x%08X)", page + 1, pages,
                                m_flash.pageAddress(page)));
         }
         m_flash.erasePage(page);
-        m_console.trace(format("UDP  < %s  ACK seq=%u", target().c_str(), seq));
+        m_console.trace("UDP  < %s  ACK seq=%u", m_target.c_str(), seq);
     }
     m_console.line(format("Erased %zu %s", pages, plural(pages, "page", "pages")));
     hangIfAsked(Step::Erase);
@@ -231,10 +227,10 @@ bool Session::restartBootloader()
 {
     m_console.line("Restart bootloader");
     const unsigned seq = nextSequence();
-    m_console.trace(format("UDP  > %s  RESTART seq=%u", target().c_str(), seq));
+    m_console.trace("UDP  > %s  RESTART seq=%u", m_target.c_str(), seq);
     m_console.pause(RESTART_MS);
-    m_console.trace(format("UDP  < %s  PONG seq=%u bootloader %s (12 bytes)", target().c_str(), seq,
-                           BOOTLOADER_VERSION));
+    m_console.trace("UDP  < %s  PONG seq=%u bootloader %s (12 bytes)", m_target.c_str(), seq,
+                    BOOTLOADER_VERSION);
     m_console.line("Reconnected after the restart");
     hangIfAsked(Step::Restart);
     return true;
@@ -254,17 +250,17 @@ bool Session::program()
     for (std::size_t i = 1; i <= count; ++i) {
         const std::uint32_t address = m_blocks[i - 1];
         const unsigned seq = nextSequence();
-        m_console.trace(format("UDP  > %s  WRITE seq=%u addr=0x%08X len=%zu", target().c_str(), seq,
-                               address, BLOCK_SIZE));
+        m_console.trace("UDP  > %s  WRITE seq=%u addr=0x%08X len=%zu", m_target.c_str(), seq,
+                        address, BLOCK_SIZE);
         m_console.pause(BLOCK_MS);
         if (fault.kind == Fault::Kind::WriteFail && i == fault.block) {
-            m_console.trace(format("UDP  < %s  NAK seq=%u status=0x07", target().c_str(), seq));
+            m_console.trace("UDP  < %s  NAK seq=%u status=0x07", m_target.c_str(), seq);
             return fail(format("write failed at block %zu of %zu (0x%08X)", i, count, address));
         }
         m_flash.program(address, m_plan.data() + (address - m_flash.base()), BLOCK_SIZE);
         if (fault.kind == Fault::Kind::VerifyFail && i == weakBlock)
             m_flash.flipBit(address + BLOCK_SIZE / 2);
-        m_console.trace(format("UDP  < %s  ACK seq=%u", target().c_str(), seq));
+        m_console.trace("UDP  < %s  ACK seq=%u", m_target.c_str(), seq);
 
         // One line per percent at most: a large image has thousands of blocks.
         const int percent = int(i * 100 / count);
@@ -285,11 +281,10 @@ bool Session::verify()
                           plural(m_blocks.size(), "block", "blocks")));
     for (const std::uint32_t address : m_blocks) {
         const unsigned seq = nextSequence();
-        m_console.trace(format("UDP  > %s  READ seq=%u addr=0x%08X len=%zu", target().c_str(), seq,
-                               address, BLOCK_SIZE));
+        m_console.trace("UDP  > %s  READ seq=%u addr=0x%08X len=%zu", m_target.c_str(), seq,
+                        address, BLOCK_SIZE);
         m_console.pause(VERIFY_BLOCK_MS);
-        m_console.trace(
-                format("UDP  < %s  DATA seq=%u len=%zu", target().c_str(), seq, BLOCK_SIZE));
+        m_console.trace("UDP  < %s  DATA seq=%u len=%zu", m_target.c_str(), seq, BLOCK_SIZE);
         const std::uint8_t *sent = m_plan.data() + (address - m_flash.base());
         const auto diff = std::mismatch(sent, sent + BLOCK_SIZE, m_flash.read(address));
         if (diff.first != sent + BLOCK_SIZE)
@@ -308,9 +303,9 @@ bool Session::startApplication()
     const std::uint32_t entry = m_image.startAddress.value_or(m_image.lowestAddress());
     m_console.line(format("Start application at 0x%08X", entry));
     const unsigned seq = nextSequence();
-    m_console.trace(format("UDP  > %s  GO seq=%u addr=0x%08X", target().c_str(), seq, entry));
+    m_console.trace("UDP  > %s  GO seq=%u addr=0x%08X", m_target.c_str(), seq, entry);
     m_console.pause(START_MS);
-    m_console.trace(format("UDP  < %s  ACK seq=%u", target().c_str(), seq));
+    m_console.trace("UDP  < %s  ACK seq=%u", m_target.c_str(), seq);
     hangIfAsked(Step::Start);
     m_console.line(format("Flash complete: %zu bytes written and verified", m_image.dataSize()));
     return true;

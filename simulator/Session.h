@@ -46,13 +46,14 @@ private:
 
     bool fail(const std::string &what);
     void hangIfAsked(Step after);
-    std::string target() const;
     unsigned nextSequence() { return ++m_sequence; }
 
     const Options &m_options;
     const Settings &m_settings;
     const intelhex::Image &m_image;
     const Console &m_console;
+    // "ADDRESS:PORT", as every message names the device.
+    std::string m_target;
 
     // What the host sends: the image over the flash's whole pages, gaps 0xFF.
     std::vector<std::uint8_t> m_plan;
