@@ -1,0 +1,36 @@
+#ifndef PELLIX_BENCH_PROCESSMEMORY_H
+#define PELLIX_BENCH_PROCESSMEMORY_H
+
+#include <QByteArray>
+#include <QFile>
+
+// This process's memory as Linux accounts it. Each measurement runs in a
+// process of its own, so its peak is the measurement's peak.
+namespace ProcessMemory {
+
+// A "Vm..." field of /proc/self/status in KiB ("VmRSS": resident now,
+// "VmHWM": the resident peak), or -1 if there is none.
+inline qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lowers the resident peak to what is resident now, so that a later peak
+// belongs to what happened after this call and not to the start-up.
+inline bool resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+} // namespace ProcessMemory
+
+#endif // PELLIX_BENCH_PROCESSMEMORY_H
