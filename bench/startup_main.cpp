@@ -1,0 +1,88 @@
+// Start-up of the program against a bare window: the program's own main
+// (gui/main.cpp), built once with MainWindow, once with a plain QMainWindow
+// (PELLIX_BENCH_BARE_WINDOW) and once with a QMainWindow that shows one line
+// of text (PELLIX_BENCH_TEXT_WINDOW), and made measurable from outside. The
+// third tells how much of the difference any window that shows text pays:
+// the first text loads the font database.
+// Once the window's first expose has been handled, and so the window painted,
+// it prints the monotonic clock ("shown NANOSECONDS") and closes the window,
+// which ends the program as File > Exit would. The benchmark reads the clock
+// line and times the exit against the moment it launched the program.
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#if defined(PELLIX_BENCH_BARE_WINDOW)
+#    include <QMainWindow>
+using Window = QMainWindow;
+#elif defined(PELLIX_BENCH_TEXT_WINDOW)
+#    include <QLabel>
+#    include <QMainWindow>
+class Window : public QMainWindow
+{
+public:
+    Window() { setCentralWidget(new QLabel(QStringLiteral("Pellix Flasher"))); }
+};
+#else
+#    include "MainWindow.h"
+using Window = MainWindow;
+#endif
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// Watches the whole application, because the first expose may come before
+// the window's native window exists to be watched.
+class FirstExpose : public QObject
+{
+public:
+    explicit FirstExpose(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow *>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            // Runs once the expose, and the painting it causes, is done.
+            QTimer::singleShot(0, this, [this] { shown(); });
+        }
+        return false;
+    }
+
+private:
+    void shown()
+    {
+        // The same clock as std::chrono::steady_clock in the benchmark.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("shown %lld\n",
+                    static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+        m_window->close();
+    }
+
+    QWidget *m_window;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellix Flasher"));
+
+    Window w;
+    FirstExpose watcher(&w);
+    w.show();
+    return app.exec();
+}
