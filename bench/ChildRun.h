@@ -1,0 +1,41 @@
+#ifndef PELLIX_BENCH_CHILDRUN_H
+#define PELLIX_BENCH_CHILDRUN_H
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// One program run to its end, timed by the benchmark's own clock.
+struct ChildRun
+{
+    QString program;
+    bool finished = false;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+    QByteArray output;
+    QByteArray errors;
+    // std::chrono::steady_clock, in nanoseconds: just before the start and
+    // just after the exit was seen.
+    qint64 launchNs = 0;
+    qint64 endNs = 0;
+
+    bool succeeded() const
+    {
+        return finished && exitStatus == QProcess::NormalExit && exitCode == 0;
+    }
+    double seconds() const { return (endNs - launchNs) / 1e9; }
+    // What went wrong, with what the program said about it.
+    QString failure() const;
+};
+
+// The monotonic clock that the start-up programs print too.
+qint64 steadyNowNs();
+
+// Runs `program` with `arguments` and `environment`; gives up (and kills it)
+// after `timeoutMs`.
+ChildRun runChild(const QString &program, const QStringList &arguments,
+                  const QProcessEnvironment &environment, int timeoutMs);
+
+#endif // PELLIX_BENCH_CHILDRUN_H

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the benchmark in its own Release tree (build-bench/) and runs it: log
+# ingest of the window against a bare log pane, start-up against a bare
+# window, and HEX reading against objcopy. Prints the report and writes it to
+# docs/performance.md. Takes about ten minutes; run it on a quiet machine.
+#
+#   scripts/bench.sh                   the whole benchmark
+#   scripts/bench.sh --quick           a short run that only tries the benchmark
+#   scripts/bench.sh --profile [LINES] the window's ingest of LINES lines (100000)
+#                                      under callgrind, its costliest functions
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target bench --parallel "$(nproc)"
+
+case "${1:-}" in
+--quick)
+    exec "$build/bench/pellix_bench" --quick
+    ;;
+--profile)
+    if ! command -v valgrind >/dev/null; then
+        echo "The profile needs valgrind (Debian package valgrind)." >&2
+        exit 1
+    fi
+    out="$build/window-ingest.callgrind"
+    QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --callgrind-out-file="$out" \
+        "$build/bench/pellix_bench_ingest" --subject window --lines "${2:-100000}"
+    echo "Costliest functions, callees included:"
+    callgrind_annotate --inclusive=yes "$out" | sed -n '/^Ir/,$p' | head -60
+    echo "Costliest functions by their own instructions:"
+    callgrind_annotate "$out" | sed -n '/^Ir/,$p' | head -30
+    echo "Whole profile: $out (open it with kcachegrind or callgrind_annotate)"
+    ;;
+*)
+    exec "$build/bench/pellix_bench" --doc "$root/docs/performance.md"
+    ;;
+esac
