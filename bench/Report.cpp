@@ -148,6 +148,7 @@ void ingestRow(QTextStream &out, qsizetype lines, const QString &subject,
     out << "| " << count(lines) << " | " << subject << " | " << runs.size() << " | "
         << number(median(runs, "wallSeconds"), 2) << " | " << number(median(runs, "usPerLine"), 1)
         << " | " << count(qsizetype(median(runs, "linesPerSecond"))) << " | "
+        << number(median(runs, "cpuUsPerLine"), 1) << " | "
         << number(median(runs, "peakKiB") / 1024, 0) << " | "
         << number(median(runs, "bytesPerLine") / 1024, 2) << " | "
         << number(median(runs, "largestGapMs"), 0) << " / "
@@ -158,20 +159,25 @@ void ingestRow(QTextStream &out, qsizetype lines, const QString &subject,
 void ingestSection(QTextStream &out, const BenchResults &results)
 {
     out << "### Log ingest\n\n"
-           "Medians of the runs. Largest stall: median of the runs / worst run.\n\n"
+           "Medians of the runs. Processor µs per line: the measured process's own "
+           "processor time, which other programs on the machine hardly change; far below "
+           "the wall time, it tells of a disturbed run. Largest stall: median of the runs / "
+           "worst run.\n\n"
            "| Lines | Subject | Runs | Wall time (s) | µs per line | Lines per s "
-           "| Peak memory (MiB) | Memory per line (KiB) | Largest stall (ms) "
-           "| Lines per read |\n"
-           "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+           "| Processor µs per line | Peak memory (MiB) | Memory per line (KiB) "
+           "| Largest stall (ms) | Lines per read |\n"
+           "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const IngestSeries &series : results.ingest) {
         ingestRow(out, series.lines, QStringLiteral("window"), series.window);
         ingestRow(out, series.lines, QStringLiteral("floor"), series.floor);
     }
-    out << "\n| Lines | Window / floor, µs per line | Window / floor, memory per line |\n"
-           "|---:|---:|---:|\n";
+    out << "\n| Lines | Window / floor, µs per line | Window / floor, processor µs per line "
+           "| Window / floor, memory per line |\n"
+           "|---:|---:|---:|---:|\n";
     for (const IngestSeries &series : results.ingest)
         out << "| " << count(series.lines) << " | " << number(pairedRatio(series, "usPerLine"), 2)
-            << " | " << number(pairedRatio(series, "bytesPerLine"), 2) << " |\n";
+            << " | " << number(pairedRatio(series, "cpuUsPerLine"), 2) << " | "
+            << number(pairedRatio(series, "bytesPerLine"), 2) << " |\n";
     if (results.ingest.size() >= 2) {
         const qsizetype first = results.ingest.first().lines;
         const qsizetype last = results.ingest.last().lines;

@@ -27,6 +27,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -41,6 +42,9 @@ const int EXIT_BROKEN = 3;
 struct Outcome
 {
     qint64 wallNs = 0;
+    // This process's processor time in the same span: unlike the wall time,
+    // it hardly grows when other programs take turns on the processor.
+    qint64 cpuNs = 0;
     qint64 baselineKiB = -1;
     qint64 peakKiB = -1;
     double largestGapMs = 0;
@@ -60,12 +64,14 @@ public:
         ProcessMemory::resetPeak();
         outcome.baselineKiB = ProcessMemory::statusKiB("VmRSS");
         m_ticks.start();
+        m_cpuStartNs = processorTimeNs();
         m_clock.start();
     }
 
     void stop(Outcome &outcome)
     {
         outcome.wallNs = m_clock.nsecsElapsed();
+        outcome.cpuNs = processorTimeNs() - m_cpuStartNs;
         m_ticks.stop();
         outcome.peakKiB = ProcessMemory::statusKiB("VmHWM");
         outcome.largestGapMs = m_ticks.largestGapMs();
@@ -73,8 +79,16 @@ public:
     }
 
 private:
+    static qint64 processorTimeNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QElapsedTimer m_clock;
     TickGaps m_ticks;
+    qint64 m_cpuStartNs = 0;
 };
 
 // The pane shows runs of blanks as one, as HTML does.
@@ -210,6 +224,7 @@ QJsonObject report(const QString &subject, qsizetype lines, const Outcome &outco
             {QStringLiteral("lines"), double(lines)},
             {QStringLiteral("wallSeconds"), seconds},
             {QStringLiteral("usPerLine"), outcome.wallNs / 1e3 / double(lines)},
+            {QStringLiteral("cpuUsPerLine"), outcome.cpuNs / 1e3 / double(lines)},
             {QStringLiteral("linesPerSecond"), double(lines) / seconds},
             {QStringLiteral("baselineKiB"), double(outcome.baselineKiB)},
             {QStringLiteral("peakKiB"), double(outcome.peakKiB)},
