@@ -11,7 +11,8 @@
 //   cuts PATH SEED MAX US  write a file in pieces of 1..MAX bytes chosen by a
 //                        fixed-seed generator, flushing and pausing after each
 //   flood N PREFIX       write the lines PREFIX1 .. PREFIXN as fast as possible
-//   bigline BYTES        write one line of BYTES letters
+//   bigline BYTES [WORD] write one line of BYTES letters; with WORD, every
+//                        WORD-th character is a blank
 //   pid PATH             write this process's id to PATH
 //   spawn-holder MS PATH start a child that keeps standard output open for MS
 //                        milliseconds (its id goes to PATH), then go on
@@ -41,6 +42,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#    include <sys/resource.h>
 #    include <sys/types.h>
 #    include <unistd.h>
 #else
@@ -111,6 +113,15 @@ long ownPid()
     return _getpid();
 #else
     return static_cast<long>(::getpid());
+#endif
+}
+
+// A crash on purpose is no reason to leave a core file in the test's folder.
+void noCoreFile()
+{
+#ifndef _WIN32
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
 #endif
 }
 
@@ -189,7 +200,13 @@ int main(int argc, char *argv[])
             for (long i = 1; i <= n; ++i)
                 std::fprintf(stdout, "%s%ld\n", prefix.c_str(), i);
         } else if (cmd == "bigline") {
-            writeRaw(std::string(std::stoul(rest), 'x') + '\n');
+            std::size_t bytes = 0;
+            std::size_t word = 0;
+            args >> bytes >> word;
+            std::string text(bytes, 'x');
+            for (std::size_t i = word; word > 0 && i <= bytes; i += word)
+                text[i - 1] = ' ';
+            writeRaw(text + '\n');
         } else if (cmd == "pid") {
             writePid(rest, ownPid());
         } else if (cmd == "spawn-holder") {
@@ -234,9 +251,11 @@ int main(int argc, char *argv[])
                 sleepMs(1000);
         } else if (cmd == "abort") {
             std::fflush(stdout);
+            noCoreFile();
             std::abort();
         } else if (cmd == "segv") {
             std::fflush(stdout);
+            noCoreFile();
             volatile int *nowhere = nullptr;
             *nowhere = 1;
         } else if (cmd == "exit") {
