@@ -1,0 +1,195 @@
+// Output no flasher should write, and markup any flasher might: the window must
+// survive it, show it as text, and never let it take effect as rich text.
+
+#include "FlashRun.h"
+#include "FlasherPlacement.h"
+#include "FlasherScript.h"
+#include "LogReader.h"
+#include "MainWindowProbe.h"
+#include "TestMain.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+static const char CYAN[] = "#4fc3f7";
+static const char RED[] = "#e74c3c";
+static const char GREY[] = "#d4d4d4";
+
+class BadOutputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shownAsText_data();
+    void shownAsText();
+    void separatorKeepsOneEntry_data();
+    void separatorKeepsOneEntry();
+
+private:
+    FlasherScript *m_script = nullptr;
+};
+
+void BadOutputTest::init()
+{
+    m_script = new FlasherScript;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+}
+
+void BadOutputTest::cleanup()
+{
+    delete m_script;
+    m_script = nullptr;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+}
+
+// The first character format in the log that is not plain coloured text, or
+// an empty string if there is none.
+static QString richFormatIn(const QTextDocument *doc)
+{
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString where = QStringLiteral(" in \"%1\"").arg(it.fragment().text());
+            if (f.isImageFormat() || f.objectType() != QTextFormat::NoObject)
+                return QStringLiteral("an embedded object") + where;
+            if (f.isAnchor() || !f.anchorHref().isEmpty())
+                return QStringLiteral("a link") + where;
+            if (f.fontWeight() != QFont::Normal)
+                return QStringLiteral("bold") + where;
+            if (f.fontItalic() || f.fontUnderline() || f.fontStrikeOut())
+                return QStringLiteral("italic, underline or strike-out") + where;
+        }
+    }
+    return {};
+}
+
+void BadOutputTest::shownAsText_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("logged"); // as the log shows it, runs of blanks as one
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QList<int>>("barValues");
+
+    auto row = [](const char *name, const QByteArray &output, const QStringList &logged,
+                  const char *color, const QList<int> &barValues = {100}) {
+        QTest::newRow(name) << output << logged << QString::fromLatin1(color) << barValues;
+    };
+    const QString fffd(QChar::ReplacementCharacter);
+
+    // Bytes that are no UTF-8 each show as a replacement character.
+    row("invalid UTF-8", "bad \xff\xfe bytes \xc3( end\n",
+        {"bad " + fffd + fffd + " bytes " + fffd + "( end"}, GREY);
+    row("character cut off by the line end", "cut \xe6\xb8\n", {"cut " + fffd + fffd}, GREY);
+    row("NUL inside", QByteArray("before\0after\n", 13),
+        {QStringLiteral("before") + QChar(0) + "after"}, GREY);
+    row("NUL first and alone", QByteArray("\0lead\n\0\n", 8),
+        {QChar(0) + QStringLiteral("lead"), QString(QChar(0))}, GREY);
+    // Terminal sequences are not interpreted: they stay in the text, and the
+    // line keeps the colour its words give it.
+    row("terminal colours", "\x1b[31mWrite FAILED\x1b[0m at 0x400\n",
+        {"\x1b[31mWrite FAILED\x1b[0m at 0x400"}, RED);
+    row("terminal title and clear", "\x1b]0;pwned\x07\x1b[2J\x1b[Hscreen cleared\n",
+        {"\x1b]0;pwned\x07\x1b[2J\x1b[Hscreen cleared"}, GREY);
+    row("bell, backspace and delete", "ring\x07 back\x08 del\x7f\n", {"ring\x07 back\x08 del\x7f"},
+        GREY);
+    // A progress display that rewrites one line with carriage returns is one
+    // line: the first count moves the bar, and the whole is one log entry.
+    QByteArray spinner;
+    QStringList steps;
+    for (int pct = 0; pct <= 100; pct += 10) {
+        const QByteArray step = QByteArray("programming: ") + QByteArray::number(pct) + "/100 ("
+                + QByteArray::number(pct) + "%)";
+        spinner += step + (pct < 100 ? "\r" : "\n");
+        steps << QString::fromLatin1(step);
+    }
+    row("carriage-return progress 0 to 100 %", spinner, {steps.join(QLatin1Char(' '))}, CYAN,
+        {50, 100});
+
+    // Markup is text.
+    row("bold tag", "<b>bold</b> claim\n", {"<b>bold</b> claim"}, GREY);
+    row("image tag", "<img src=x> picture\n", {"<img src=x> picture"}, GREY);
+    row("entity", "fish &amp; chips &lt;3\n", {"fish &amp; chips &lt;3"}, GREY);
+    row("script", "<script>alert(1)</script>\n", {"<script>alert(1)</script>"}, GREY);
+    row("link", "<a href=\"http://127.0.0.1/\">click</a>\n",
+        {"<a href=\"http://127.0.0.1/\">click</a>"}, GREY);
+    row("unclosed tag swallowing the banner", "<span style=\"color:red\n",
+        {"<span style=\"color:red"}, GREY);
+    row("placeholders", "%1 %2 done\n", {"%1 %2 done"}, GREY);
+}
+
+void BadOutputTest::shownAsText()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, color);
+    QFETCH(QList<int>, barValues);
+
+    const QString outputFile = m_script->writeFile(QStringLiteral("output.bin"), output);
+    QVERIFY(m_script->set({"cat " + outputFile}));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    QList<int> seenBar;
+    connect(p.progressBar(), &QProgressBar::valueChanged, this,
+            [&seenBar](int v) { seenBar << v; });
+
+    QVERIFY(runToEnd(p));
+
+    QCOMPARE(p.stage(), MainWindow::Stage::Done);
+    QCOMPARE(seenBar, barValues);
+    const QString richFormat = richFormatIn(p.logView()->document());
+    QVERIFY2(richFormat.isEmpty(), qPrintable(richFormat));
+
+    QList<LogEntry> log = logEntries(p.logView());
+    QVERIFY(log.size() >= 2);
+    QVERIFY(log.first().text.startsWith(QLatin1String("=== Flash started")));
+    QCOMPARE(log.last().text, QStringLiteral("=== Flash completed successfully ==="));
+    log = log.mid(1, log.size() - 2);
+    QStringList texts;
+    for (const LogEntry &e : log)
+        texts << e.text;
+    QCOMPARE(texts, logged);
+    for (const LogEntry &e : log)
+        QCOMPARE(e.color, color);
+}
+
+void BadOutputTest::separatorKeepsOneEntry_data()
+{
+    QTest::addColumn<QByteArray>("separator");
+
+    QTest::newRow("paragraph separator U+2029") << QByteArray("\xe2\x80\xa9");
+    QTest::newRow("frame start U+FDD0") << QByteArray("\xef\xb7\x90");
+    QTest::newRow("frame end U+FDD1") << QByteArray("\xef\xb7\x91");
+    // For comparison: the line separator stays inside its paragraph.
+    QTest::newRow("line separator U+2028") << QByteArray("\xe2\x80\xa8");
+}
+
+// Characters that a text document takes for the end of a paragraph. However
+// the log chooses to show one, the line around it is still one entry.
+void BadOutputTest::separatorKeepsOneEntry()
+{
+    QFETCH(QByteArray, separator);
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.receiveChunk("one" + separator + "two\n");
+    p.finish(0, QProcess::NormalExit);
+
+    const QStringList texts = logTexts(p.logView());
+    // QTextDocument splits a paragraph at U+2029 and at its frame markers
+    // U+FDD0 and U+FDD1 even inside one HTML span, and drops the character.
+    QEXPECT_FAIL("paragraph separator U+2029", "one line becomes two log entries", Abort);
+    QEXPECT_FAIL("frame start U+FDD0", "one line becomes two log entries", Abort);
+    QEXPECT_FAIL("frame end U+FDD1", "one line becomes two log entries", Abort);
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(QRegularExpression(QStringLiteral("^one[^a-z]?two$")).match(texts.first()).hasMatch(),
+             qPrintable(texts.first()));
+}
+
+PELLIX_TEST_MAIN(BadOutputTest)
+#include "tst_badoutput.moc"

@@ -1,0 +1,90 @@
+// One window used for run after run, as on a production line: every run
+// starts from a clean log, ends with one verdict, and leaves nothing behind:
+// no descriptor, no child process.
+
+#include "FlashRun.h"
+#include "FlasherPlacement.h"
+#include "FlasherScript.h"
+#include "LogReader.h"
+#include "MainWindowProbe.h"
+#include "ProcessCensus.h"
+#include "TestMain.h"
+
+#include <QTest>
+
+static const int RUNS = 200;
+
+class RepeatedRunsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void manyRunsInOneWindow();
+
+private:
+    FlasherScript *m_script = nullptr;
+};
+
+void RepeatedRunsTest::init()
+{
+    m_script = new FlasherScript;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+}
+
+void RepeatedRunsTest::cleanup()
+{
+    delete m_script;
+    m_script = nullptr;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+}
+
+void RepeatedRunsTest::manyRunsInOneWindow()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("counts descriptors and processes in /proc");
+#endif
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    const QString success = QStringLiteral("=== Flash completed successfully ===");
+
+    // Whatever the toolkit sets up once, on the first run, is not a leak.
+    QVERIFY(m_script->set({"exit 0"}));
+    QVERIFY(runToEnd(p));
+    const int descriptorsBefore = ProcessCensus::openDescriptors();
+    const int childrenBefore = ProcessCensus::childProcesses();
+
+    for (int run = 1; run <= RUNS; ++run) {
+        // Every third run fails, and each run's lines name it, so that a line
+        // or a banner left over from the run before would show.
+        const int exitCode = run % 3 == 0 ? 7 : 0;
+        const QString tag = QString::number(run);
+        QVERIFY(m_script->set({"line Program flash " + tag, "line programming: 1/2 (50%)",
+                               "out last words " + tag, QStringLiteral("exit %1").arg(exitCode)}));
+        QVERIFY2(runToEnd(p), qPrintable(QStringLiteral("run %1").arg(run)));
+
+        const QStringList texts = logTexts(p.logView());
+        QCOMPARE(texts.size(), 5);
+        QVERIFY2(texts.first().startsWith(QLatin1String("=== Flash started")),
+                 qPrintable(texts.first()));
+        QCOMPARE(texts.mid(1, 3),
+                 (QStringList{"Program flash " + tag, "programming: 1/2 (50%)",
+                              "last words " + tag}));
+        QCOMPARE(texts.last(),
+                 exitCode == 0 ? success : QStringLiteral("=== Flash FAILED (exit code 7) ==="));
+    }
+
+    const int descriptorsAfter = ProcessCensus::openDescriptors();
+    const int childrenAfter = ProcessCensus::childProcesses();
+    qInfo("%d runs: open descriptors %d -> %d, child processes %d -> %d", RUNS, descriptorsBefore,
+          descriptorsAfter, childrenBefore, childrenAfter);
+    QCOMPARE(descriptorsAfter, descriptorsBefore);
+    QCOMPARE(childrenAfter, childrenBefore);
+    QCOMPARE(childrenAfter, 0);
+}
+
+PELLIX_TEST_MAIN(RepeatedRunsTest)
+#include "tst_repeatedruns.moc"

@@ -1,0 +1,164 @@
+// Whatever the user types into the address or picks as the HEX file reaches
+// the flasher as one argument, unchanged, and no shell ever sees it.
+//
+// Should a shell ever get hold of these texts, it finds only harmless
+// stand-ins: PATH holds nothing but recorders named like the commands the
+// texts name, and HOME is a scratch folder.
+
+#include "FlashRun.h"
+#include "FlasherPlacement.h"
+#include "FlasherScript.h"
+#include "MainWindowProbe.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+static const char SHELL_MADE[] = "made-by-a-shell";
+static const QStringList STAND_INS{"rm", "reboot", "id", "touch", "sh", "bash"};
+
+class UserInputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void oneUnchangedArgument_data();
+    void oneUnchangedArgument();
+
+private:
+    QStringList workFiles() const;
+
+    QTemporaryDir m_sandbox;
+    QString m_work; // the current folder: relative HEX paths are found here
+    QString m_ranLog;
+    QString m_homeCanary; // what "rm -rf ~" would take
+    QByteArray m_savedPath;
+    QByteArray m_savedHome;
+    QString m_savedCurrent;
+    FlasherScript *m_script = nullptr;
+};
+
+void UserInputTest::initTestCase()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the stand-ins are shell scripts");
+#endif
+    QVERIFY(m_sandbox.isValid());
+    const QDir sandbox(m_sandbox.path());
+    QVERIFY(sandbox.mkpath(QStringLiteral("bin")) && sandbox.mkpath(QStringLiteral("home"))
+            && sandbox.mkpath(QStringLiteral("work")));
+    m_work = sandbox.filePath(QStringLiteral("work"));
+    m_ranLog = sandbox.filePath(QStringLiteral("ran.log"));
+    m_homeCanary = sandbox.filePath(QStringLiteral("home/canary"));
+    QFile canary(m_homeCanary);
+    QVERIFY(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    for (const QString &name : STAND_INS) {
+        QFile standIn(sandbox.filePath(QStringLiteral("bin/") + name));
+        QVERIFY(standIn.open(QIODevice::WriteOnly));
+        standIn.write(QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n")
+                              .arg(name, m_ranLog)
+                              .toLocal8Bit());
+        standIn.close();
+        QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    m_savedPath = qgetenv("PATH");
+    m_savedHome = qgetenv("HOME");
+    m_savedCurrent = QDir::currentPath();
+    qputenv("PATH", sandbox.filePath(QStringLiteral("bin")).toLocal8Bit());
+    qputenv("HOME", sandbox.filePath(QStringLiteral("home")).toLocal8Bit());
+    QVERIFY(QDir::setCurrent(m_work));
+}
+
+void UserInputTest::cleanupTestCase()
+{
+    if (!m_savedCurrent.isEmpty())
+        QDir::setCurrent(m_savedCurrent);
+    if (!m_savedPath.isNull())
+        qputenv("PATH", m_savedPath);
+    if (!m_savedHome.isNull())
+        qputenv("HOME", m_savedHome);
+}
+
+void UserInputTest::init()
+{
+    m_script = new FlasherScript;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+}
+
+void UserInputTest::cleanup()
+{
+    delete m_script;
+    m_script = nullptr;
+    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    for (const QString &name : workFiles())
+        QFile::remove(QDir(m_work).filePath(name));
+}
+
+QStringList UserInputTest::workFiles() const
+{
+    return QDir(m_work).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void UserInputTest::oneUnchangedArgument_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("hexName"); // created in the current folder, given relative
+
+    const QString fw = QStringLiteral("fw.hex");
+    const QString shellMade = QString::fromLatin1(SHELL_MADE);
+    QTest::newRow("address ending a command") << "; rm -rf ~" << fw;
+    QTest::newRow("address substituting a command") << "$(reboot)" << fw;
+    QTest::newRow("address in backticks") << "`id`" << fw;
+    QTest::newRow("address redirecting") << "10.0.0.1 > " + shellMade << fw;
+    QTest::newRow("address chaining") << "10.0.0.1 && touch " + shellMade << fw;
+    QTest::newRow("address like an option") << "-a" << fw;
+    QTest::newRow("address asking for help") << "--help" << fw;
+    QTest::newRow("address with a quote") << "10.0.0.1' '-d" << fw;
+    QTest::newRow("file with blanks") << "10.0.0.1"
+                                      << "my firmware  v2.hex";
+    QTest::newRow("file with non-ASCII letters")
+            << "10.0.0.1" << QString::fromUtf8("Pr\u00fcfstand-\u6e29\u5ea6-\u00e9t\u00e9.hex");
+    QTest::newRow("file named like the debug option") << "10.0.0.1"
+                                                      << "-d";
+    QTest::newRow("file with a line feed inside") << "10.0.0.1"
+                                                  << "fw\nsecond line.hex";
+    QTest::newRow("file substituting a command") << "10.0.0.1"
+                                                 << "$(touch " + shellMade + ").hex";
+}
+
+void UserInputTest::oneUnchangedArgument()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, hexName);
+
+    QFile hex(QDir(m_work).filePath(hexName));
+    QVERIFY2(hex.open(QIODevice::WriteOnly), qPrintable(hex.errorString()));
+    hex.write(":00000001FF\n");
+    hex.close();
+    const QStringList filesBefore = workFiles();
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.ipEdit()->setText(address);
+    p.hexFileEdit()->setText(hexName);
+    QVERIFY(runToEnd(p));
+
+    QCOMPARE(p.stage(), MainWindow::Stage::Done);
+    QCOMPARE(m_script->recordedArgs(), (QStringList{"-a", address, "-p", "6234", "-f", hexName}));
+    // Nothing ran the texts: no stand-in was called and no file appeared.
+    QVERIFY2(!QFile::exists(m_ranLog), "a shell ran a command from the user's input");
+    QCOMPARE(workFiles(), filesBefore);
+    QVERIFY(QFile::exists(m_homeCanary));
+}
+
+PELLIX_TEST_MAIN(UserInputTest)
+#include "tst_userinput.moc"
