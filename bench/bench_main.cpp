@@ -1,7 +1,7 @@
 // The benchmark's conductor: runs every measurement in a fresh process of its
 // own, alternating the subjects that are compared, and writes the report.
 //
-//   pellix_bench [--doc docs/performance.md] [--quick]
+//   pellix_bench [--doc docs/performance.md] [--quick] [--revision TEXT]
 //
 // Prints the report (Markdown) on standard output and progress on standard
 // error. A measurement that went wrong (a log that lost lines, a converter
@@ -259,12 +259,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption quickOption(
             QStringLiteral("quick"),
             QStringLiteral("fewer and smaller runs, to try the benchmark itself"));
-    parser.addOptions({docOption, quickOption});
+    const QCommandLineOption revisionOption(
+            QStringLiteral("revision"),
+            QStringLiteral("the source revision measured, to name in the report"),
+            QStringLiteral("text"));
+    parser.addOptions({docOption, quickOption, revisionOption});
     parser.process(app);
 
     const Plan plan = parser.isSet(quickOption) ? Plan::quick() : Plan();
     BenchResults results;
     results.machine = Machine::describe();
+    if (parser.isSet(revisionOption))
+        results.machine.append({QStringLiteral("Source"), parser.value(revisionOption)});
     results.loadBefore = Machine::loadAverage();
     note(QStringLiteral("load average before: %1").arg(results.loadBefore));
     QElapsedTimer clock;

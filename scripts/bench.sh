@@ -35,6 +35,8 @@ case "${1:-}" in
     echo "Whole profile: $out (open it with kcachegrind or callgrind_annotate)"
     ;;
 *)
-    exec "$build/bench/pellix_bench" --doc "$root/docs/performance.md"
+    # Names what was measured: figures of different code must not be mixed up.
+    revision=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
+    exec "$build/bench/pellix_bench" --doc "$root/docs/performance.md" --revision "$revision"
     ;;
 esac
