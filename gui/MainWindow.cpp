@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -27,6 +28,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -51,6 +55,9 @@ static const int FLASHER_GRACE_MS = 1000;
 static const char PROGRESS_STYLE[] =
         "QProgressBar        { border:1px solid #bbb; border-radius:4px; text-align:center; "
         "font-size:11px; }QProgressBar::chunk { background:%1; border-radius:3px; }";
+
+static const char SPAN_TEMPLATE[] =
+        "<span style=\"color:%1; font-family:'Courier New',monospace; font-size:9pt;\">%2</span>";
 
 static const char COLOR_DEFAULT[] = "#d4d4d4";
 static const char COLOR_BANNER[] = "#888888";
@@ -116,6 +123,48 @@ const StagePhrase STAGE_PHRASES[] = {
 QString richText(const char *text)
 {
     return QString::fromUtf8(text).toHtmlEscaped();
+}
+
+// Printable ASCII: the characters for which escaping and parsing the span
+// leaves the text as it was, but for blank runs (see foldBlanks).
+bool isPlainAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+// The span sets no white-space style: HTML shows a run of blanks as one
+// blank, and none at the start of a paragraph.
+QString foldBlanks(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char(' ')) && !text.contains(QLatin1String("  ")))
+        return text;
+    QString folded;
+    folded.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') && (folded.isEmpty() || folded.endsWith(QLatin1Char(' '))))
+            continue;
+        folded += c;
+    }
+    return folded;
+}
+
+// The character format that the log's span gives a text in `color`, taken
+// from the span itself once per colour.
+const QTextCharFormat &spanFormat(const QString &color)
+{
+    static QHash<QString, QTextCharFormat> formats;
+    auto it = formats.find(color);
+    if (it == formats.end()) {
+        QTextDocument parsed;
+        QTextCursor(&parsed).insertHtml(
+                QString::fromLatin1(SPAN_TEMPLATE).arg(color, QStringLiteral("x")));
+        it = formats.insert(color, parsed.begin().begin().fragment().charFormat());
+    }
+    return *it;
 }
 
 void openInBrowser(const char *address)
@@ -250,13 +299,33 @@ void MainWindow::appendLog(const QString &text, const QString &color)
     if (text.isEmpty())
         return;
 
-    const QString safe = text.toHtmlEscaped();
     const QString col = color.isEmpty() ? QString::fromLatin1(COLOR_DEFAULT) : color;
-    // One two-argument arg(): a "%1" inside the text is never substituted again.
-    m_logView->appendHtml(QStringLiteral("<span style=\"color:%1; font-family:'Courier New',"
-                                         "monospace; font-size:9pt;\">%2</span>")
-                                  .arg(col, safe));
+    QTextDocument *doc = m_logView->document();
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    // A new paragraph in the formats of the first, as QPlainTextEdit::appendHtml()
+    // makes it: its cursor stays at the start and keeps the empty document's
+    // character format.
+    const QTextBlock first = doc->begin();
+    if (doc->isEmpty())
+        end.setCharFormat(first.charFormat());
+    else
+        end.insertBlock(first.blockFormat(), first.charFormat());
 
+    if (isPlainAscii(text)) {
+        // What parsing the span would give, without parsing it for every line.
+        end.insertText(foldBlanks(text), spanFormat(col));
+    } else {
+        // One two-argument arg(): a "%1" inside the text is never substituted again.
+        end.insertHtml(QString::fromLatin1(SPAN_TEMPLATE).arg(col, text.toHtmlEscaped()));
+    }
+
+    if (!m_logBatched)
+        scrollLogToEnd();
+}
+
+void MainWindow::scrollLogToEnd()
+{
     QScrollBar *bar = m_logView->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -378,11 +447,26 @@ void MainWindow::classifyLines(const QByteArray &bytes)
 {
     const QString all = QString::fromLocal8Bit(bytes);
     const QStringList pieces = all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        const QString line = piece.trimmed();
-        if (!line.isEmpty())
-            updateProgressFromLine(line);
-    }
+    batchLog([&] {
+        for (const QString &piece : pieces) {
+            const QString line = piece.trimmed();
+            if (!line.isEmpty())
+                updateProgressFromLine(line);
+        }
+    });
+}
+
+// Runs `appends` as one edit of the log's document: the pane then lays out
+// only the lines it paints, not every line appended, and scrolls once.
+void MainWindow::batchLog(const std::function<void()> &appends)
+{
+    QTextCursor batch(m_logView->document());
+    batch.beginEditBlock();
+    m_logBatched = true;
+    appends();
+    m_logBatched = false;
+    batch.endEditBlock();
+    scrollLogToEnd();
 }
 
 void MainWindow::updateProgressFromLine(const QString &line)

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QProcess>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +47,8 @@ private slots:
 
 private:
     void appendLog(const QString &text, const QString &color);
+    void scrollLogToEnd();
+    void batchLog(const std::function<void()> &appends);
     void setStage(Stage s);
     void updateProgressFromLine(const QString &line);
     QString flasherBinaryPath() const;
@@ -64,6 +68,8 @@ private:
     Stage m_stage;
     // Output after the last line feed: a pipe may cut a line (or a character) in two.
     QByteArray m_partialLine;
+    // While the lines of one read are logged: scroll once, after the last.
+    bool m_logBatched = false;
 
     friend class MainWindowProbe;
 };

@@ -31,6 +31,8 @@ public:
     MainWindow::Stage stage() const { return w.m_stage; }
 
     void appendLog(const QString &text, const QString &color) { w.appendLog(text, color); }
+    // Runs `appends` the way the lines of one read are logged.
+    void appendLogBatch(const std::function<void()> &appends) { w.batchLog(appends); }
     void setStage(MainWindow::Stage s) { w.setStage(s); }
     void classifyLine(const QString &line) { w.updateProgressFromLine(line); }
     QString flasherBinaryPath() const { return w.flasherBinaryPath(); }
