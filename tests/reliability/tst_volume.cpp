@@ -16,20 +16,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#if defined(__SANITIZE_ADDRESS__)
-#    define PELLIX_ASAN 1
-#elif defined(__has_feature)
-#    if __has_feature(address_sanitizer)
-#        define PELLIX_ASAN 1
-#    endif
-#endif
-
-#ifdef PELLIX_ASAN
-// Every line costs several times as much under the address sanitizer.
-static const int FLOOD_LINES = 50000;
-#else
 static const int FLOOD_LINES = 200000;
-#endif
 static const int HUGE_LINE_BYTES = 10 * 1000 * 1000;
 static const int RUN_TIMEOUT_MS = 170000;
 
