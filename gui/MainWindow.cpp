@@ -152,6 +152,19 @@ QString foldBlanks(const QString &text)
     return folded;
 }
 
+// A document takes these characters for the end of a paragraph or a frame
+// even inside a span: one entry would show as two, the character lost. They
+// show as the replacement character instead.
+QString withoutParagraphBreaks(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c == QChar::ParagraphSeparator || c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1)
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
 // The character format that the log's span gives a text in `color`, taken
 // from the span itself once per colour.
 const QTextCharFormat &spanFormat(const QString &color)
@@ -254,6 +267,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_logView->setMinimumHeight(200);
     m_logView->setFont(QFont(QStringLiteral("Courier New"), 9));
     m_logView->setStyleSheet(QStringLiteral("background:#1e1e1e; color:#d4d4d4;"));
+    // Breaking long lines at word boundaries costs time quadratic in the length
+    // of a word: one flasher line without blanks could freeze the window for
+    // minutes. A monospaced log wraps at the pane's edge, like a terminal.
+    m_logView->setWordWrapMode(QTextOption::WrapAnywhere);
 
     auto *logGroup = new QGroupBox(QStringLiteral("Log"));
     auto *logLayout = new QVBoxLayout(logGroup);
@@ -317,7 +334,8 @@ void MainWindow::appendLog(const QString &text, const QString &color)
         end.insertText(foldBlanks(text), spanFormat(col));
     } else {
         // One two-argument arg(): a "%1" inside the text is never substituted again.
-        end.insertHtml(QString::fromLatin1(SPAN_TEMPLATE).arg(col, text.toHtmlEscaped()));
+        end.insertHtml(QString::fromLatin1(SPAN_TEMPLATE)
+                               .arg(col, withoutParagraphBreaks(text).toHtmlEscaped()));
     }
 
     if (!m_logBatched)

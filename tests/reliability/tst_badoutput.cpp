@@ -181,11 +181,6 @@ void BadOutputTest::separatorKeepsOneEntry()
     p.finish(0, QProcess::NormalExit);
 
     const QStringList texts = logTexts(p.logView());
-    // QTextDocument splits a paragraph at U+2029 and at its frame markers
-    // U+FDD0 and U+FDD1 even inside one HTML span, and drops the character.
-    QEXPECT_FAIL("paragraph separator U+2029", "one line becomes two log entries", Abort);
-    QEXPECT_FAIL("frame start U+FDD0", "one line becomes two log entries", Abort);
-    QEXPECT_FAIL("frame end U+FDD1", "one line becomes two log entries", Abort);
     QCOMPARE(texts.size(), 2);
     QVERIFY2(QRegularExpression(QStringLiteral("^one[^a-z]?two$")).match(texts.first()).hasMatch(),
              qPrintable(texts.first()));

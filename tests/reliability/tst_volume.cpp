@@ -183,11 +183,6 @@ void VolumeTest::unbrokenLineCostGrowsLinearly()
           shortLine / 1024, shortMs, longLine / 1024, longMs, growth,
           longMs / 1000 * toHuge * (growth > 32 ? toHuge : 1.0));
 
-    // The log wraps long lines at word boundaries or, where there are none,
-    // anywhere; a paragraph without a word boundary makes the toolkit's line
-    // breaking quadratic in its length: about 35 minutes for 10 MB, twice
-    // (once to append it, once to draw it), with the window frozen.
-    QEXPECT_FAIL("", "a line without blanks takes time quadratic in its length to show", Abort);
     QVERIFY2(growth < 64, qPrintable(QStringLiteral("x%1").arg(growth)));
 }
 
