@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     qputenv("PELLIX_SIM_PACE", "0");
     runToEnd(p);
     shoot(w.frameGeometry(), QStringLiteral("run-done.png"));
-    qputenv("PELLIX_SIM_FAULT", "write-fail:40");
+    qputenv("PELLIX_SIM_FAULT", "write-fail:160");
     runToEnd(p);
     shoot(w.frameGeometry(), QStringLiteral("run-failed.png"));
     qunsetenv("PELLIX_SIM_FAULT");
