@@ -1,10 +1,11 @@
 // A whole run through the window: the checks before a start, the flasher's
 // command line, its output as it arrives, and the verdict from its exit.
 
+#include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 #include "WithModal.h"
 
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using Stage = MainWindow::Stage;
 
@@ -48,36 +51,18 @@ private slots:
     void flasherThatCannotStart();
 
 private:
-    // Presses Flash and waits for the run to end.
-    bool runToEnd(MainWindowProbe &p);
-
-    FlasherScript *m_script = nullptr;
-    QString m_hexFile;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 void FlashRunTest::init()
 {
-    m_script = new FlasherScript;
-    m_hexFile = m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n");
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void FlashRunTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
-}
-
-bool FlashRunTest::runToEnd(MainWindowProbe &p)
-{
-    QSignalSpy finished(p.process(), &QProcess::finished);
-    p.flashBtn()->click();
-    if (p.flashBtn()->isEnabled())
-        return false;
-    if (!finished.wait(RUN_TIMEOUT_MS) && finished.isEmpty())
-        return false;
-    return p.flashBtn()->isEnabled() && p.browseBtn()->isEnabled();
+    m_script.reset();
 }
 
 void FlashRunTest::fullRunReachesDone()
@@ -86,7 +71,7 @@ void FlashRunTest::fullRunReachesDone()
             {QStringLiteral("cat " PELLIX_SOURCE_DIR "/tests/gui/fixtures/full-run.txt")}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QList<int> barValues;
     connect(p.progressBar(), &QProgressBar::valueChanged, this,
             [&barValues](int v) { barValues << v; });
@@ -141,17 +126,17 @@ void FlashRunTest::commandLine()
     MainWindow w;
     MainWindowProbe p(w);
     p.ipEdit()->setText(ip);
-    p.hexFileEdit()->setText(hexPadding + m_hexFile + hexPadding);
+    p.hexFileEdit()->setText(hexPadding + m_script->hexFile() + hexPadding);
     p.debugCheck()->setChecked(debug);
     QVERIFY(runToEnd(p));
 
-    QStringList expected{"-a", expectedIp, "-p", "6234", "-f", m_hexFile};
+    QStringList expected{"-a", expectedIp, "-p", "6234", "-f", m_script->hexFile()};
     if (debug)
         expected << "-d";
     QCOMPARE(m_script->recordedArgs(), expected);
     // The fields keep what the user typed.
     QCOMPARE(p.ipEdit()->text(), ip);
-    QCOMPARE(p.hexFileEdit()->text(), hexPadding + m_hexFile + hexPadding);
+    QCOMPARE(p.hexFileEdit()->text(), hexPadding + m_script->hexFile() + hexPadding);
 }
 
 void FlashRunTest::debugBoxCountsAtPress()
@@ -159,7 +144,7 @@ void FlashRunTest::debugBoxCountsAtPress()
     QVERIFY(m_script->set({"sleep 300"}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QSignalSpy finished(p.process(), &QProcess::finished);
     p.flashBtn()->click();
     QVERIFY(!p.flashBtn()->isEnabled());
@@ -185,7 +170,7 @@ void FlashRunTest::flasherLocation()
     QVERIFY(FlasherPlacement::place(FlasherPlacement::Where(where)));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QVERIFY(runToEnd(p));
 
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -240,7 +225,7 @@ void FlashRunTest::failedCheckKeepsPreviousRun()
     MainWindow w;
     MainWindowProbe p(w);
     QVERIFY(m_script->set({"line Erase flash failed", "exit 4"}));
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QVERIFY(runToEnd(p));
     const QStringList logBefore = logTexts(p.logView());
     QCOMPARE(p.stage(), Stage::Failed);
@@ -248,7 +233,7 @@ void FlashRunTest::failedCheckKeepsPreviousRun()
     QVERIFY(FlasherPlacement::place(flasherPresent ? FlasherPlacement::Beside
                                                    : FlasherPlacement::Nowhere));
     p.ipEdit()->setText(ip);
-    p.hexFileEdit()->setText(hex == "@" ? m_hexFile : hex);
+    p.hexFileEdit()->setText(hex == "@" ? m_script->hexFile() : hex);
 
     QString seenTitle, seenText;
     int seenIcon = -1;
@@ -319,7 +304,7 @@ void FlashRunTest::browse()
                                           // folder model having loaded.
                                           if (auto *nameEdit = dialog->findChild<QLineEdit *>(
                                                       QStringLiteral("fileNameEdit")))
-                                              nameEdit->setText(m_hexFile);
+                                              nameEdit->setText(m_script->hexFile());
                                           QMetaObject::invokeMethod(dialog, "accept");
                                       }
                                   });
@@ -327,7 +312,7 @@ void FlashRunTest::browse()
     QCOMPARE(dialogs, 1);
     QCOMPARE(caption, QStringLiteral("Select HEX file"));
     QCOMPARE(filters, (QStringList{"Intel HEX files (*.hex)", "All files (*)"}));
-    QCOMPARE(p.hexFileEdit()->text(), accept ? m_hexFile : before);
+    QCOMPARE(p.hexFileEdit()->text(), accept ? m_script->hexFile() : before);
     QVERIFY(p.logView()->document()->isEmpty());
     QCOMPARE(p.statusLabel()->text(), QStringLiteral("Ready"));
 }
@@ -356,7 +341,7 @@ void FlashRunTest::verdictFromExit()
     QVERIFY(m_script->set(script));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QVERIFY(runToEnd(p));
 
     QCOMPARE(p.stage(), success ? Stage::Done : Stage::Failed);
@@ -417,7 +402,7 @@ void FlashRunTest::linesCutBetweenReads()
                            "out \\xbc\\xc3\\x9fe\\n", "flush", "sleep 100", "out last words"}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QList<int> barValues;
     connect(p.progressBar(), &QProgressBar::valueChanged, this,
             [&barValues](int v) { barValues << v; });
@@ -460,7 +445,7 @@ void FlashRunTest::flasherThatCannotStart()
 
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     p.flashBtn()->click();
 
     QTRY_VERIFY_WITH_TIMEOUT(p.flashBtn()->isEnabled(), RUN_TIMEOUT_MS);

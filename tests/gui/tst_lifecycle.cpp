@@ -1,9 +1,9 @@
 // Closing the window: how the program ends, also in the middle of a run.
 
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "MainWindowProbe.h"
 #include "ProcessProbe.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QAction>
@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <memory>
 
 class LifecycleTest : public QObject
 {
@@ -28,7 +30,7 @@ private slots:
     void quittingMidRunEndsTheFlasher();
 
 private:
-    FlasherScript *m_script = nullptr;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 enum class CloseBy { ExitAction, AltX, TitleBar };
@@ -49,15 +51,13 @@ static void closeWindow(MainWindow *w, CloseBy how)
 
 void LifecycleTest::init()
 {
-    m_script = new FlasherScript;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void LifecycleTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
 }
 
 void LifecycleTest::closingEndsWithZero_data()

@@ -35,6 +35,13 @@ static bool isPrivateIPv4(const QString &text)
             || (octet[0] == 192 && octet[1] == 168);
 }
 
+// Appends `count` entries in the default colour: "<pattern with %1> 0", ...
+static void fillLog(MainWindowProbe &p, int count, const QString &pattern)
+{
+    for (int i = 0; i < count; ++i)
+        p.appendLog(pattern.arg(i), QString());
+}
+
 class WindowTest : public QObject
 {
     Q_OBJECT
@@ -344,8 +351,7 @@ void WindowTest::logEmptyTextAppendsNothing()
     MainWindow w;
     MainWindowProbe p(w);
     w.show();
-    for (int i = 0; i < 100; ++i)
-        p.appendLog(QStringLiteral("line %1").arg(i), QString());
+    fillLog(p, 100, QStringLiteral("line %1"));
     QScrollBar *bar = p.logView()->verticalScrollBar();
     bar->setValue(3);
     const int blocks = p.logView()->blockCount();
@@ -362,8 +368,7 @@ void WindowTest::logBlanksOnlyIsAnEntry()
     MainWindow w;
     MainWindowProbe p(w);
     w.show();
-    for (int i = 0; i < 100; ++i)
-        p.appendLog(QStringLiteral("line %1").arg(i), QString());
+    fillLog(p, 100, QStringLiteral("line %1"));
     QScrollBar *bar = p.logView()->verticalScrollBar();
     bar->setValue(0);
 
@@ -379,8 +384,7 @@ void WindowTest::logScrollsToNewestEvenWhenScrolledUp()
     MainWindowProbe p(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    for (int i = 0; i < 200; ++i)
-        p.appendLog(QStringLiteral("line %1").arg(i), QString());
+    fillLog(p, 200, QStringLiteral("line %1"));
     QScrollBar *bar = p.logView()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
@@ -396,8 +400,7 @@ void WindowTest::logKeepsEveryEntry()
     MainWindow w;
     MainWindowProbe p(w);
     const int count = 5000;
-    for (int i = 0; i < count; ++i)
-        p.appendLog(QStringLiteral("entry %1").arg(i), QString());
+    fillLog(p, count, QStringLiteral("entry %1"));
     const QStringList texts = logTexts(p.logView());
     QCOMPARE(texts.size(), count);
     QCOMPARE(texts.first(), QStringLiteral("entry 0"));

@@ -3,15 +3,17 @@
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <memory>
 
 static const char CYAN[] = "#4fc3f7";
 static const char RED[] = "#e74c3c";
@@ -31,20 +33,18 @@ private slots:
     void separatorKeepsOneEntry();
 
 private:
-    FlasherScript *m_script = nullptr;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 void BadOutputTest::init()
 {
-    m_script = new FlasherScript;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void BadOutputTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
 }
 
 // The first character format in the log that is not plain coloured text, or

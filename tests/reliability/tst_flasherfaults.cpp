@@ -4,10 +4,10 @@
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "ProcessProbe.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -42,22 +42,18 @@ private slots:
     void closedOutputKeepsTheRunGoing();
 
 private:
-    FlasherScript *m_script = nullptr;
-    QString m_hexFile;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 void FlasherFaultsTest::init()
 {
-    m_script = new FlasherScript;
-    m_hexFile = m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n");
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void FlasherFaultsTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
 }
 
 void FlasherFaultsTest::crash_data()
@@ -83,7 +79,7 @@ void FlasherFaultsTest::crash()
     QVERIFY(m_script->set(script));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QVERIFY(runToEnd(p));
 
     QCOMPARE(p.process()->exitStatus(), QProcess::CrashExit);
@@ -118,7 +114,7 @@ void FlasherFaultsTest::childHoldingThePipe()
                            "line flasher leaves", "exit 3"}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
 
     QElapsedTimer clock;
     clock.start();
@@ -155,7 +151,7 @@ void FlasherFaultsTest::closedOutputKeepsTheRunGoing()
     QVERIFY(m_script->set({"line Program flash", "close-output", "pid " + pidFile, "hang"}));
     auto w = std::make_unique<MainWindow>();
     MainWindowProbe p(*w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     QSignalSpy finished(p.process(), &QProcess::finished);
     p.flashBtn()->click();
     QTRY_VERIFY(readPid(pidFile) > 0);

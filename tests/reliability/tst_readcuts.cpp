@@ -4,13 +4,15 @@
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using Stage = MainWindow::Stage;
 
@@ -65,7 +67,7 @@ private slots:
     void sameAsWhole();
 
 private:
-    FlasherScript *m_script = nullptr;
+    std::unique_ptr<TestFlasher> m_script;
     Outcome m_reference;
 };
 
@@ -114,15 +116,13 @@ void ReadCutsTest::initTestCase()
 
 void ReadCutsTest::init()
 {
-    m_script = new FlasherScript;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void ReadCutsTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
 }
 
 void ReadCutsTest::sameAsWhole_data()

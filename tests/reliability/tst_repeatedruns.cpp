@@ -4,13 +4,15 @@
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "ProcessCensus.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QTest>
+
+#include <memory>
 
 static const int RUNS = 200;
 
@@ -25,20 +27,18 @@ private slots:
     void manyRunsInOneWindow();
 
 private:
-    FlasherScript *m_script = nullptr;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 void RepeatedRunsTest::init()
 {
-    m_script = new FlasherScript;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void RepeatedRunsTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
 }
 
 void RepeatedRunsTest::manyRunsInOneWindow()

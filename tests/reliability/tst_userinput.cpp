@@ -7,14 +7,16 @@
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "MainWindowProbe.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 static const char SHELL_MADE[] = "made-by-a-shell";
 static const QStringList STAND_INS{"rm", "reboot", "id", "touch", "sh", "bash"};
@@ -42,7 +44,7 @@ private:
     QByteArray m_savedPath;
     QByteArray m_savedHome;
     QString m_savedCurrent;
-    FlasherScript *m_script = nullptr;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 void UserInputTest::initTestCase()
@@ -90,15 +92,13 @@ void UserInputTest::cleanupTestCase()
 
 void UserInputTest::init()
 {
-    m_script = new FlasherScript;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void UserInputTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
     for (const QString &name : workFiles())
         QFile::remove(QDir(m_work).filePath(name));
 }

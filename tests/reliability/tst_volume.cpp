@@ -4,10 +4,10 @@
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
-#include "FlasherScript.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "ProcessCensus.h"
+#include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <memory>
 
 static const int FLOOD_LINES = 200000;
 static const int HUGE_LINE_BYTES = 10 * 1000 * 1000;
@@ -53,22 +55,18 @@ private slots:
     void unbrokenLineCostGrowsLinearly();
 
 private:
-    FlasherScript *m_script = nullptr;
-    QString m_hexFile;
+    std::unique_ptr<TestFlasher> m_script;
 };
 
 void VolumeTest::init()
 {
-    m_script = new FlasherScript;
-    m_hexFile = m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n");
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Beside));
+    m_script = std::make_unique<TestFlasher>();
+    QVERIFY(m_script->placed());
 }
 
 void VolumeTest::cleanup()
 {
-    delete m_script;
-    m_script = nullptr;
-    QVERIFY(FlasherPlacement::place(FlasherPlacement::Nowhere));
+    m_script.reset();
 }
 
 // First of the tests, so that no earlier test's freed memory hides the
@@ -79,7 +77,7 @@ void VolumeTest::flood()
     QVERIFY(m_script->set({QStringLiteral("flood %1 %2").arg(FLOOD_LINES).arg(prefix)}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -128,7 +126,7 @@ void VolumeTest::hugeLine()
     QVERIFY(m_script->set({QStringLiteral("bigline %1 %2").arg(HUGE_LINE_BYTES).arg(wordLength)}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_hexFile);
+    p.hexFileEdit()->setText(m_script->hexFile());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
