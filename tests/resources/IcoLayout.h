@@ -2,7 +2,18 @@
 #define ICOLAYOUT_H
 
 #include <QByteArray>
-#include <QtEndian>
+
+// Little-endian fields of Windows files, read byte by byte: the callers check
+// the size, and the compiler need not prove that a raw pointer stays inside.
+inline quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8);
+}
+
+inline quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
+}
 
 // Reads the header fields of a Windows icon file (ICONDIR, its first
 // ICONDIRENTRY and the BITMAPINFOHEADER of that image), independently of the
@@ -26,43 +37,34 @@ struct IcoLayout
     quint16 infoPlanes = 0, infoBitCount = 0;
     quint32 compression = 0, sizeImage = 0, coloursUsed = 0;
 
-    static quint16 u16(const QByteArray &b, qsizetype at)
-    {
-        return qFromLittleEndian<quint16>(b.constData() + at);
-    }
-    static quint32 u32(const QByteArray &b, qsizetype at)
-    {
-        return qFromLittleEndian<quint32>(b.constData() + at);
-    }
-
     static IcoLayout read(const QByteArray &file)
     {
         IcoLayout l;
         if (file.size() < DIR_SIZE + ENTRY_SIZE)
             return l;
-        l.reserved = u16(file, 0);
-        l.type = u16(file, 2);
-        l.count = u16(file, 4);
+        l.reserved = le16(file, 0);
+        l.type = le16(file, 2);
+        l.count = le16(file, 4);
         const qsizetype e = DIR_SIZE;
         l.width = quint8(file.at(e));
         l.height = quint8(file.at(e + 1));
         l.colourCount = quint8(file.at(e + 2));
         l.entryReserved = quint8(file.at(e + 3));
-        l.planes = u16(file, e + 4);
-        l.bitCount = u16(file, e + 6);
-        l.bytesInRes = u32(file, e + 8);
-        l.imageOffset = u32(file, e + 12);
+        l.planes = le16(file, e + 4);
+        l.bitCount = le16(file, e + 6);
+        l.bytesInRes = le32(file, e + 8);
+        l.imageOffset = le32(file, e + 12);
         if (qint64(l.imageOffset) + INFO_HEADER_SIZE > file.size())
             return l;
         const qsizetype h = l.imageOffset;
-        l.infoSize = u32(file, h);
-        l.infoWidth = qint32(u32(file, h + 4));
-        l.infoHeight = qint32(u32(file, h + 8));
-        l.infoPlanes = u16(file, h + 12);
-        l.infoBitCount = u16(file, h + 14);
-        l.compression = u32(file, h + 16);
-        l.sizeImage = u32(file, h + 20);
-        l.coloursUsed = u32(file, h + 32);
+        l.infoSize = le32(file, h);
+        l.infoWidth = qint32(le32(file, h + 4));
+        l.infoHeight = qint32(le32(file, h + 8));
+        l.infoPlanes = le16(file, h + 12);
+        l.infoBitCount = le16(file, h + 14);
+        l.compression = le32(file, h + 16);
+        l.sizeImage = le32(file, h + 20);
+        l.coloursUsed = le32(file, h + 32);
         l.complete = true;
         return l;
     }

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -52,10 +51,10 @@ bool readId(const QByteArray &res, qsizetype &at, qsizetype end, QString &id)
 {
     if (at + 2 > end)
         return false;
-    if (qFromLittleEndian<quint16>(res.constData() + at) == 0xFFFF) {
+    if (le16(res, at) == 0xFFFF) {
         if (at + 4 > end)
             return false;
-        id = ordinal(qFromLittleEndian<quint16>(res.constData() + at + 2));
+        id = ordinal(le16(res, at + 2));
         at += 4;
         return true;
     }
@@ -63,7 +62,7 @@ bool readId(const QByteArray &res, qsizetype &at, qsizetype end, QString &id)
     for (;;) {
         if (at + 2 > end)
             return false;
-        const quint16 c = qFromLittleEndian<quint16>(res.constData() + at);
+        const quint16 c = le16(res, at);
         at += 2;
         if (c == 0)
             return true;
@@ -79,8 +78,8 @@ bool parseRes(const QByteArray &res, QList<ResEntry> &entries, QString &error)
             error = QStringLiteral("truncated header at %1").arg(at);
             return false;
         }
-        const quint32 dataSize = qFromLittleEndian<quint32>(res.constData() + at);
-        const quint32 headerSize = qFromLittleEndian<quint32>(res.constData() + at + 4);
+        const quint32 dataSize = le32(res, at);
+        const quint32 headerSize = le32(res, at + 4);
         const qsizetype headerEnd = at + headerSize;
         if (headerSize < 16 || headerEnd + qsizetype(dataSize) > res.size()) {
             error = QStringLiteral("entry at %1 runs past the end").arg(at);
@@ -98,7 +97,7 @@ bool parseRes(const QByteArray &res, QList<ResEntry> &entries, QString &error)
             error = QStringLiteral("short header at %1").arg(at);
             return false;
         }
-        e.language = qFromLittleEndian<quint16>(res.constData() + field + 6);
+        e.language = le16(res, field + 6);
         e.data = res.mid(headerEnd, dataSize);
         // A 32-bit .res file opens with an empty entry that only marks it as such.
         const bool marker = at == 0 && dataSize == 0 && e.type == ordinal(0);
@@ -205,7 +204,7 @@ void WinResourcesTest::iconGroup()
     const QByteArray &d = group->data;
     QCOMPARE(d.size(), 6 + 14);
     const auto u16 = [&d](int at) {
-        return qFromLittleEndian<quint16>(d.constData() + at);
+        return le16(d, at);
     };
     QCOMPARE(u16(0), quint16(0));
     QCOMPARE(u16(2), quint16(1)); // icons, not cursors
@@ -215,7 +214,7 @@ void WinResourcesTest::iconGroup()
     QCOMPARE(quint8(d.at(8)), quint8(0)); // no palette
     QCOMPARE(u16(10), quint16(1)); // planes
     QCOMPARE(u16(12), quint16(24)); // bits per pixel
-    QCOMPARE(qFromLittleEndian<quint32>(d.constData() + 14), quint32(icon->data.size()));
+    QCOMPARE(le32(d, 14), quint32(icon->data.size()));
     QCOMPARE(u16(18), quint16(1)); // the icon image it stands for
 }
 
