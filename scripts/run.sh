@@ -5,6 +5,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" build
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: Pellix Flasher is a desktop program and needs one." >&2
     echo "On a machine without a screen, run it on a virtual display:" >&2
@@ -12,7 +15,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build
 cd "$root/examples"
 exec "$root/build/bin/PellixFlasher" "$@"
