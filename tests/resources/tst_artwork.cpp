@@ -2,6 +2,7 @@
 // drawing changed without regenerating, or a file touched up by hand, shows
 // here.
 
+#include "FileBytes.h"
 #include "TestMain.h"
 
 #include <QFile>
@@ -9,12 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-static QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class ArtworkTest : public QObject
 {
@@ -70,9 +65,9 @@ void ArtworkTest::pngMatchesCommitted()
 
 void ArtworkTest::icoMatchesCommitted()
 {
-    const QByteArray now = readAll(generated(QStringLiteral("kelvoraicon.ico")));
+    const QByteArray now = fileBytes(generated(QStringLiteral("kelvoraicon.ico")));
     QVERIFY(!now.isEmpty());
-    QCOMPARE(readAll(committed(QStringLiteral("kelvoraicon.ico"))), now);
+    QCOMPARE(fileBytes(committed(QStringLiteral("kelvoraicon.ico"))), now);
 }
 
 PELLIX_TEST_MAIN(ArtworkTest)

@@ -2,6 +2,7 @@
 // ":/<name>" and nowhere else, at its size and format, stored as committed,
 // and the icon file in the one form Windows and the resource compiler expect.
 
+#include "FileBytes.h"
 #include "IcoLayout.h"
 #include "TestMain.h"
 
@@ -29,14 +30,7 @@ static QString resourcePath(const char *name)
 
 static QByteArray committedFile(const QString &name)
 {
-    QFile f(QStringLiteral(PELLIX_SOURCE_DIR "/gui/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-static QByteArray resourceBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/") + name);
 }
 
 class ResourcesTest : public QObject
@@ -125,7 +119,7 @@ void ResourcesTest::storedUncompressedAsCommitted()
     const QByteArray committed = committedFile(name);
     QVERIFY2(!committed.isEmpty(), qPrintable(name));
     QCOMPARE(entry.size(), qint64(committed.size()));
-    QCOMPARE(resourceBytes(entry.fileName()), committed);
+    QCOMPARE(fileBytes(entry.fileName()), committed);
 }
 
 void ResourcesTest::pngSizeAndFormat_data()
@@ -150,7 +144,7 @@ void ResourcesTest::pngSizeAndFormat()
 
     // The file itself: PNG signature, then IHDR with the size, 8 bits per
     // sample and colour type 6 (red, green, blue and alpha).
-    const QByteArray bytes = resourceBytes(path);
+    const QByteArray bytes = fileBytes(path);
     QVERIFY(bytes.size() > 33);
     QCOMPARE(bytes.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
     QCOMPARE(bytes.mid(12, 4), QByteArray("IHDR"));
@@ -182,7 +176,7 @@ void ResourcesTest::pngSizeAndFormat()
 
 void ResourcesTest::icoLayout()
 {
-    const QByteArray ico = resourceBytes(QStringLiteral(":/kelvoraicon.ico"));
+    const QByteArray ico = fileBytes(QStringLiteral(":/kelvoraicon.ico"));
     const IcoLayout l = IcoLayout::read(ico);
     QVERIFY(l.complete);
 
@@ -219,7 +213,7 @@ void ResourcesTest::icoLayout()
 
 void ResourcesTest::icoPixelsAreThePng()
 {
-    const QByteArray ico = resourceBytes(QStringLiteral(":/kelvoraicon.ico"));
+    const QByteArray ico = fileBytes(QStringLiteral(":/kelvoraicon.ico"));
     const IcoLayout l = IcoLayout::read(ico);
     QVERIFY(l.complete && l.bytesInRes == 40 + 32 * 32 * 3 + 32 * 4);
     const QImage png =

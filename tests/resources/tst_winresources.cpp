@@ -2,6 +2,7 @@
 // script is compiled with MinGW's windres into a .res file, whose entries are
 // what the linker puts into the program.
 
+#include "FileBytes.h"
 #include "IcoLayout.h"
 #include "TestMain.h"
 
@@ -108,12 +109,6 @@ bool parseRes(const QByteArray &res, QList<ResEntry> &entries, QString &error)
     return true;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class WinResourcesTest : public QObject
@@ -166,7 +161,7 @@ void WinResourcesTest::initTestCase()
              output.constData());
 
     QString error;
-    QVERIFY2(parseRes(readFile(res), m_entries, error), qPrintable(error));
+    QVERIFY2(parseRes(fileBytes(res), m_entries, error), qPrintable(error));
 }
 
 const ResEntry *WinResourcesTest::find(const QString &type, const QString &name) const
@@ -222,7 +217,7 @@ void WinResourcesTest::iconImageIsTheIcoImage()
 {
     const ResEntry *icon = find(ordinal(RT_ICON), ordinal(1));
     QVERIFY(icon);
-    const QByteArray ico = readFile(QStringLiteral(PELLIX_SOURCE_DIR "/gui/kelvoraicon.ico"));
+    const QByteArray ico = fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/kelvoraicon.ico"));
     const IcoLayout l = IcoLayout::read(ico);
     QVERIFY(l.complete);
     QCOMPARE(icon->data, l.image(ico));
@@ -233,7 +228,7 @@ void WinResourcesTest::manifestIsTheFile()
     const ResEntry *manifest = find(ordinal(RT_MANIFEST), ordinal(1));
     QVERIFY(manifest);
     QCOMPARE(manifest->data,
-             readFile(QStringLiteral(PELLIX_SOURCE_DIR "/gui/pellix_flasher.manifest")));
+             fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/pellix_flasher.manifest")));
 }
 
 void WinResourcesTest::manifestDeclarations()

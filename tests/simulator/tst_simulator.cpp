@@ -1,6 +1,7 @@
 // The simulator as the front-end sees it: a program started with a command
 // line and judged by its lines and its exit. These tests run it at pace 0.
 
+#include "FileBytes.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -102,12 +103,6 @@ bool containsSequence(const QStringList &lines, const QStringList &patterns)
             return true;
     }
     return patterns.isEmpty();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -401,9 +396,9 @@ void TestSimulator::flashImageMatchesObjcopy()
     QVERIFY(tool.waitForFinished(RUN_TIMEOUT_MS));
     QVERIFY2(tool.exitCode() == 0, tool.readAll().constData());
 
-    const QByteArray expected = readAll(reference);
+    const QByteArray expected = fileBytes(reference);
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(readAll(simImage), expected);
+    QCOMPARE(fileBytes(simImage), expected);
 }
 
 // Debug mode only adds trace lines, each starting with the time of day, so
@@ -465,7 +460,7 @@ void TestSimulator::opensNoSocket()
     static const QRegularExpression call(QStringLiteral(R"(^(?:\[pid +\d+\] |\d+ +)?(\w+)\()"));
     bool sawHexFile = false;
     QStringList networkCalls;
-    for (const QString &line : QString::fromLocal8Bit(readAll(log)).split(QLatin1Char('\n'))) {
+    for (const QString &line : QString::fromLocal8Bit(fileBytes(log)).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = call.match(line);
         if (!m.hasMatch())
             continue;
