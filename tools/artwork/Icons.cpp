@@ -41,6 +41,20 @@ void gloss(QPainter &p, const QPainterPath &shape, qreal top, qreal bottom, int 
     p.restore();
 }
 
+// A glossy, outlined shape: filled, washed with a sheen from `glossTop` to
+// `glossBottom`, then outlined over both.
+void glossyShape(QPainter &p, const QPainterPath &shape, const QBrush &fill, qreal glossTop,
+                 qreal glossBottom, int strength, const QPen &outline)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(shape);
+    gloss(p, shape, glossTop, glossBottom, strength);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline);
+    p.drawPath(shape);
+}
+
 QPainterPath polygonPath(const QPolygonF &points)
 {
     QPainterPath path;
@@ -84,13 +98,8 @@ void drawExit(QPainter &p)
     fire.setColorAt(0.0, QColor(0xc4, 0x10, 0x10));
     fire.setColorAt(0.45, QColor(0xea, 0x3c, 0x14));
     fire.setColorAt(1.0, QColor(0xff, 0xa8, 0x1c));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fire);
-    p.drawPath(arrow);
-    gloss(p, arrow, 4.5, 12, 170);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0x7a, 0x0c, 0x06), 0.9, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    p.drawPath(arrow);
+    glossyShape(p, arrow, fire, 4.5, 12, 170,
+                QPen(QColor(0x7a, 0x0c, 0x06), 0.9, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
 QLinearGradient skyBlue(qreal left, qreal right)
@@ -112,23 +121,11 @@ void drawDownload(QPainter &p)
     const QPainterPath arrow =
             polygonPath({QPointF(8.5, 1.5), QPointF(15.5, 1.5), QPointF(15.5, 8.5),
                          QPointF(21, 8.5), QPointF(12, 17.5), QPointF(3, 8.5), QPointF(8.5, 8.5)});
-    p.setPen(Qt::NoPen);
-    p.setBrush(skyBlue(3, 21));
-    p.drawPath(arrow);
-    gloss(p, arrow, 1.5, 10, 150);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(teal);
-    p.drawPath(arrow);
+    glossyShape(p, arrow, skyBlue(3, 21), 1.5, 10, 150, teal);
 
     QPainterPath bar;
     bar.addRect(QRectF(2.5, 18.5, 19, 3));
-    p.setPen(Qt::NoPen);
-    p.setBrush(skyBlue(2.5, 21.5));
-    p.drawPath(bar);
-    gloss(p, bar, 18.5, 20, 150);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(teal);
-    p.drawPath(bar);
+    glossyShape(p, bar, skyBlue(2.5, 21.5), 18.5, 20, 150, teal);
 }
 
 void drawInfo(QPainter &p)
