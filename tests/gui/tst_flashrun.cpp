@@ -1,6 +1,7 @@
 // A whole run through the window: the checks before a start, the flasher's
 // command line, its output as it arrives, and the verdict from its exit.
 
+#include "BarHistory.h"
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
 #include "LogReader.h"
@@ -72,15 +73,13 @@ void FlashRunTest::fullRunReachesDone()
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());
-    QList<int> barValues;
-    connect(p.progressBar(), &QProgressBar::valueChanged, this,
-            [&barValues](int v) { barValues << v; });
+    const BarHistory bar(p.progressBar());
 
     QVERIFY(runToEnd(p));
 
     // Every stage in order, each leaving its mark on the bar.
     const QList<int> expected{5, 8, 5, 10, 14, 20, 30, 45, 61, 72, 83, 95, 97, 100};
-    QCOMPARE(barValues, expected);
+    QCOMPARE(bar.values(), expected);
     QCOMPARE(p.stage(), Stage::Done);
     QCOMPARE(p.stageLabel()->text(), QString::fromUtf8("Done \u2713"));
     QCOMPARE(p.statusLabel()->text(), QStringLiteral("Done"));
@@ -403,9 +402,7 @@ void FlashRunTest::linesCutBetweenReads()
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());
-    QList<int> barValues;
-    connect(p.progressBar(), &QProgressBar::valueChanged, this,
-            [&barValues](int v) { barValues << v; });
+    const BarHistory bar(p.progressBar());
     QVERIFY(runToEnd(p));
 
     const QList<LogEntry> log = logEntries(p.logView());
@@ -415,7 +412,7 @@ void FlashRunTest::linesCutBetweenReads()
     QCOMPARE(log.at(2).text, QString::fromUtf8("Gr\u00fc\u00dfe"));
     QCOMPARE(log.at(3).text, QStringLiteral("last words"));
     QCOMPARE(log.at(4).text, QStringLiteral("=== Flash completed successfully ==="));
-    QVERIFY(barValues.contains(5)); // the stage was reached
+    QVERIFY(bar.values().contains(5)); // the stage was reached
 }
 
 void FlashRunTest::flasherThatCannotStart_data()

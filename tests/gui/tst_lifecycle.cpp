@@ -108,7 +108,7 @@ void LifecycleTest::quittingMidRunEndsTheFlasher()
 
     auto *w = new MainWindow;
     MainWindowProbe p(*w);
-    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    p.hexFileEdit()->setText(m_script->hexFile());
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w));
     p.flashBtn()->click();

@@ -298,30 +298,17 @@ void WindowTest::logEscapesAndColours_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("shownColor");
 
-    QTest::newRow("default colour") << "plain"
-                                    << ""
-                                    << "plain"
-                                    << "#d4d4d4";
-    QTest::newRow("colour unchanged") << "x"
-                                      << "#e74c3c"
-                                      << "x"
-                                      << "#e74c3c";
-    QTest::newRow("markup") << "<b>bold</b> & \"q\""
-                            << "#4fc3f7"
-                            << "<b>bold</b> & \"q\""
-                            << "#4fc3f7";
-    QTest::newRow("entity") << "&amp; &lt;"
-                            << ""
-                            << "&amp; &lt;"
-                            << "#d4d4d4";
-    QTest::newRow("placeholders") << "%1 and %2 %3"
-                                  << "#2ecc71"
-                                  << "%1 and %2 %3"
-                                  << "#2ecc71";
-    QTest::newRow("runs of blanks collapse") << "a  \t b"
-                                             << ""
-                                             << "a b"
-                                             << "#d4d4d4";
+    auto row = [](const char *name, const char *text, const char *color, const char *shown,
+                  const char *shownColor) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromLatin1(color)
+                            << QString::fromUtf8(shown) << QString::fromLatin1(shownColor);
+    };
+    row("default colour", "plain", "", "plain", "#d4d4d4");
+    row("colour unchanged", "x", "#e74c3c", "x", "#e74c3c");
+    row("markup", "<b>bold</b> & \"q\"", "#4fc3f7", "<b>bold</b> & \"q\"", "#4fc3f7");
+    row("entity", "&amp; &lt;", "", "&amp; &lt;", "#d4d4d4");
+    row("placeholders", "%1 and %2 %3", "#2ecc71", "%1 and %2 %3", "#2ecc71");
+    row("runs of blanks collapse", "a  \t b", "", "a b", "#d4d4d4");
 }
 
 void WindowTest::logEscapesAndColours()

@@ -133,7 +133,7 @@ void BadOutputTest::shownAsText()
     QVERIFY(m_script->set({"cat " + outputFile}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    p.hexFileEdit()->setText(m_script->hexFile());
     QList<int> seenBar;
     connect(p.progressBar(), &QProgressBar::valueChanged, this,
             [&seenBar](int v) { seenBar << v; });

@@ -2,6 +2,7 @@
 // multi-byte character. However the same output is cut into reads, the window
 // must end up exactly as if every line had arrived whole.
 
+#include "BarHistory.h"
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
 #include "LogReader.h"
@@ -95,10 +96,10 @@ void ReadCutsTest::initTestCase()
 {
     MainWindow w;
     MainWindowProbe p(w);
-    connect(p.progressBar(), &QProgressBar::valueChanged, this,
-            [this](int v) { m_reference.barValues << v; });
+    const BarHistory bar(p.progressBar());
     p.feedOutput(QByteArray(FIXTURE));
     p.finish(0, QProcess::NormalExit);
+    m_reference.barValues = bar.values();
     m_reference.log = logEntries(p.logView());
     m_reference.stage = p.stage();
     m_reference.stageLabel = p.stageLabel()->text();
@@ -145,10 +146,9 @@ void ReadCutsTest::sameAsWhole()
     QVERIFY(m_script->set({command.arg(fixture)}));
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    p.hexFileEdit()->setText(m_script->hexFile());
     Outcome run;
-    connect(p.progressBar(), &QProgressBar::valueChanged, this,
-            [&run](int v) { run.barValues << v; });
+    const BarHistory bar(p.progressBar());
     QSignalSpy reads(p.process(), &QIODevice::readyRead);
 
     QVERIFY(runToEnd(p));
@@ -163,7 +163,7 @@ void ReadCutsTest::sameAsWhole()
     QVERIFY2(sameLog(run.log, m_reference.log),
              qPrintable(QStringLiteral("got:\n%1\nexpected:\n%2")
                                 .arg(describe(run.log), describe(m_reference.log))));
-    QCOMPARE(run.barValues, m_reference.barValues);
+    QCOMPARE(bar.values(), m_reference.barValues);
     QCOMPARE(p.stage(), m_reference.stage);
     QCOMPARE(p.stageLabel()->text(), m_reference.stageLabel);
     QCOMPARE(p.statusLabel()->text(), m_reference.status);

@@ -48,7 +48,7 @@ void RepeatedRunsTest::manyRunsInOneWindow()
 #endif
     MainWindow w;
     MainWindowProbe p(w);
-    p.hexFileEdit()->setText(m_script->writeFile(QStringLiteral("fw.hex"), ":00000001FF\n"));
+    p.hexFileEdit()->setText(m_script->hexFile());
     const QString success = QStringLiteral("=== Flash completed successfully ===");
 
     // Whatever the toolkit sets up once, on the first run, is not a leak.
