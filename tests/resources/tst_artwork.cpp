@@ -1,4 +1,5 @@
-// The committed images are what the generator in tools/artwork draws: a
+// The committed images, those compiled into the program and the larger logos
+// installed for the desktop, are what the generator in tools/artwork draws: a
 // drawing changed without regenerating, or a file touched up by hand, shows
 // here.
 
@@ -25,7 +26,7 @@ private:
     QString generated(const QString &name) const { return m_out.filePath(name); }
     static QString committed(const QString &name)
     {
-        return QStringLiteral(PELLIX_SOURCE_DIR "/gui/") + name;
+        return QStringLiteral(PELLIX_SOURCE_DIR "/") + name;
     }
 
     QTemporaryDir m_out;
@@ -36,7 +37,9 @@ void ArtworkTest::initTestCase()
     QVERIFY(m_out.isValid());
     QProcess artwork;
     artwork.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    artwork.start(QStringLiteral(ARTWORK_PATH), {m_out.path()});
+    artwork.start(QStringLiteral(ARTWORK_PATH),
+                  {m_out.filePath(QStringLiteral("gui")),
+                   m_out.filePath(QStringLiteral("packaging/linux/icons"))});
     QVERIFY2(artwork.waitForFinished(60000), qPrintable(artwork.errorString()));
     QCOMPARE(artwork.exitStatus(), QProcess::NormalExit);
     QCOMPARE(artwork.exitCode(), 0);
@@ -45,7 +48,10 @@ void ArtworkTest::initTestCase()
 void ArtworkTest::pngMatchesCommitted_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"exit.png", "download.png", "info.png", "home.png", "kelvoraicon.png"})
+    for (const char *name :
+         {"gui/exit.png", "gui/download.png", "gui/info.png", "gui/home.png", "gui/kelvoraicon.png",
+          "packaging/linux/icons/logo-48.png", "packaging/linux/icons/logo-64.png",
+          "packaging/linux/icons/logo-128.png", "packaging/linux/icons/logo-256.png"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -65,9 +71,10 @@ void ArtworkTest::pngMatchesCommitted()
 
 void ArtworkTest::icoMatchesCommitted()
 {
-    const QByteArray now = fileBytes(generated(QStringLiteral("kelvoraicon.ico")));
+    const QString name = QStringLiteral("gui/kelvoraicon.ico");
+    const QByteArray now = fileBytes(generated(name));
     QVERIFY(!now.isEmpty());
-    QCOMPARE(fileBytes(committed(QStringLiteral("kelvoraicon.ico"))), now);
+    QCOMPARE(fileBytes(committed(name)), now);
 }
 
 PELLIX_TEST_MAIN(ArtworkTest)

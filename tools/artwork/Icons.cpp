@@ -253,7 +253,11 @@ QImage Icons::home()
     return Canvas::render(QSize(22, 22), drawHome);
 }
 
-QImage Icons::logo()
+QImage Icons::logo(int size)
 {
-    return Canvas::render(QSize(32, 32), drawLogo);
+    // Drawn on the 32-pixel grid and scaled, so every size shows the same tile.
+    return Canvas::render(QSize(size, size), [size](QPainter &p) {
+        p.scale(size / 32.0, size / 32.0);
+        drawLogo(p);
+    });
 }

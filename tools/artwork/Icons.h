@@ -3,14 +3,16 @@
 
 #include <QImage>
 
-// The program's pictures, each at the one size the program shows it.
+// The program's pictures, each at the size the program shows it.
 namespace Icons {
 
 QImage exit(); // 24 x 24: an arrow going through an open door
 QImage download(); // 24 x 24: an arrow down onto a bar
 QImage info(); // 24 x 24: a round button with a letter i
 QImage home(); // 22 x 22: a house
-QImage logo(); // 32 x 32, every pixel opaque: the maker's tile with arcs
+// The maker's tile with arcs, every pixel opaque. The program shows it at
+// 32 x 32; desktops want it larger for their menus and launchers.
+QImage logo(int size = 32);
 
 } // namespace Icons
 

@@ -1,9 +1,11 @@
-// Writes the program's images into a folder:
+// Writes the program's images:
 //
-//   artwork OUTPUT_DIR
+//   artwork GUI_DIR DESKTOP_ICON_DIR
 //
-// The files are committed in gui/ and compiled into the program; run this
-// after changing a drawing and commit what it writes.
+// GUI_DIR gets the images compiled into the program (committed in gui/),
+// DESKTOP_ICON_DIR the larger logos that the Linux packages install for the
+// application menus (committed in packaging/linux/icons/). Run this after
+// changing a drawing and commit what it writes.
 
 #include "IcoFile.h"
 #include "Icons.h"
@@ -17,6 +19,8 @@
 #include <cstdio>
 
 namespace {
+
+const int DESKTOP_ICON_SIZES[] = {48, 64, 128, 256};
 
 bool writePng(const QDir &dir, const QString &name, const QImage &image)
 {
@@ -47,14 +51,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: artwork OUTPUT_DIR\n");
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: artwork GUI_DIR DESKTOP_ICON_DIR\n");
         return 2;
     }
     const QDir dir(args.at(1));
-    if (!dir.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "artwork: cannot create %s\n", qPrintable(args.at(1)));
-        return 1;
+    const QDir iconDir(args.at(2));
+    for (const QString &path : {args.at(1), args.at(2)}) {
+        if (!QDir(path).mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "artwork: cannot create %s\n", qPrintable(path));
+            return 1;
+        }
     }
 
     const QImage logo = Icons::logo();
@@ -66,11 +73,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const bool ok = writePng(dir, QStringLiteral("exit.png"), Icons::exit())
+    bool ok = writePng(dir, QStringLiteral("exit.png"), Icons::exit())
             && writePng(dir, QStringLiteral("download.png"), Icons::download())
             && writePng(dir, QStringLiteral("info.png"), Icons::info())
             && writePng(dir, QStringLiteral("home.png"), Icons::home())
             && writePng(dir, QStringLiteral("kelvoraicon.png"), logo)
             && writeFile(dir, QStringLiteral("kelvoraicon.ico"), ico);
+    // 32 x 32 is the program's own logo above; these are the usual larger
+    // sizes of an application icon theme.
+    for (const int size : DESKTOP_ICON_SIZES)
+        ok = ok && writePng(iconDir, QStringLiteral("logo-%1.png").arg(size), Icons::logo(size));
     return ok ? 0 : 1;
 }
