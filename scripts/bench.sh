@@ -13,8 +13,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target bench --parallel "$(nproc)"
+cd "$root"
+cmake --preset bench >/dev/null
+cmake --build --preset bench --parallel "$(nproc)"
 
 case "${1:-}" in
 --quick)

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Configures and builds one build tree: build.sh DIR [cmake options...]
-# Used by run.sh and test.sh, so both build the same way.
+# Configures and builds the tree of one preset of CMakePresets.json:
+#   build.sh PRESET      (dev: build/, asan: build-asan/, release: build-release/)
+# Used by the run, test and screenshot scripts, so all of them build the same way.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=$1
-shift
-cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$root/$dir" --parallel "$(nproc)"
+cd "$root"
+cmake --preset "$1" >/dev/null
+cmake --build --preset "$1" --parallel "$(nproc)"

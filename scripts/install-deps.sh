@@ -18,6 +18,11 @@ fonts-dejavu-core
 binutils
 binutils-mingw-w64-x86-64
 strace
+dpkg-dev
+file
+desktop-file-utils
+appstream
+xdotool
 "
 
 missing=""

@@ -1,12 +1,15 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test headless: first in a
-# normal build (build/), then in one with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), where any report fails its test.
+# Installs what is missing, builds, and runs every test headless: first in the
+# development build (build/), then in one with AddressSanitizer, LeakSanitizer
+# and UndefinedBehaviorSanitizer (build-asan/), where any report fails its
+# test; last, the .deb is built, installed, started and removed again.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
-"$root/scripts/build.sh" build
-ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)"
-"$root/scripts/build.sh" build-asan -DPELLIX_SANITIZE=ON
-ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$(nproc)"
+for preset in dev asan; do
+    "$root/scripts/build.sh" "$preset"
+    ctest --preset "$preset" --parallel "$(nproc)"
+done
+"$root/scripts/test-package.sh"

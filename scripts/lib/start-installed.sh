@@ -1,0 +1,42 @@
+#!/bin/sh
+# Run by test-package.sh inside xvfb-run: start-installed.sh COMMAND EXE
+# Starts COMMAND, waits for the main window, checks that the process runs EXE,
+# presses Alt+X and expects exit code 0.
+set -u
+command=$1
+exe=$2
+title='Kelvora  –  Pellix Flasher  v1.1.0'
+
+$command 2>/dev/null &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1)
+if [ -z "$win" ]; then
+    echo "start-installed: no window named '$title' within 20 s" >&2
+    kill "$pid" 2>/dev/null
+    exit 1
+fi
+running=$(readlink "/proc/$pid/exe")
+if [ "$running" != "$exe" ]; then
+    echo "start-installed: the window belongs to $running, not $exe" >&2
+    kill "$pid"
+    exit 1
+fi
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+xdotool key alt+x
+# A window that ignored the key would keep the test waiting forever.
+tries=0
+while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then
+        echo "start-installed: still running 20 s after Alt+X" >&2
+        kill "$pid"
+        exit 1
+    fi
+    sleep 0.1
+done
+code=0
+wait "$pid" || code=$?
+if [ "$code" -ne 0 ]; then
+    echo "start-installed: exit code $code after Alt+X" >&2
+    exit 1
+fi
