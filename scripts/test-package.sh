@@ -3,7 +3,9 @@
 # and dependencies, installs it with apt-get, checks what menus and software
 # centres see, starts the installed program from its menu entry on a virtual
 # display and closes it with Alt+X. The package is removed again afterwards
-# unless it was installed before. Needs root (or sudo), like install-deps.sh.
+# unless it was installed before. Also compiles the Windows installer's NSIS
+# script, the one part of the Windows packaging that can run here.
+# Needs root (or sudo), like install-deps.sh.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 app_id=com.kelvora.PellixFlasher
@@ -75,6 +77,12 @@ for name in $needed; do
     [ -n "$owner" ] || fail "no package owns $lib"
     has_dependency "$owner" || fail "$name comes from $owner, which Depends does not name"
 done
+
+# The Windows installer cannot be built here, but its NSIS script can: the
+# settings it is made from (icon, licence page, Start-menu entry) must at
+# least compile with makensis.
+cpack --config "$root/build-release/CPackConfig.cmake" -G NSIS -B "$work/nsis" >"$work/nsis.log" 2>&1 ||
+    { cat "$work/nsis.log"; fail "the NSIS installer script does not compile"; }
 
 # Installed the way a user installs it.
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
