@@ -24,6 +24,7 @@ desktop-file-utils
 appstream
 xdotool
 nsis
+xdg-utils
 "
 
 missing=""
