@@ -23,6 +23,7 @@ file
 desktop-file-utils
 appstream
 xdotool
+x11-utils
 nsis
 xdg-utils
 "

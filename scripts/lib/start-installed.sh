@@ -1,7 +1,8 @@
 #!/bin/sh
 # Run by test-package.sh inside xvfb-run: start-installed.sh COMMAND EXE
-# Starts COMMAND, waits for the main window, checks that the process runs EXE,
-# presses Alt+X and expects exit code 0.
+# Starts COMMAND, waits for the main window, checks that the process runs EXE
+# and what the desktop reads from the window, presses Alt+X and expects exit
+# code 0.
 set -u
 command=$1
 exe=$2
@@ -18,6 +19,18 @@ fi
 running=$(readlink "/proc/$pid/exe")
 if [ "$running" != "$exe" ]; then
     echo "start-installed: the window belongs to $running, not $exe" >&2
+    kill "$pid"
+    exit 1
+fi
+# The task bar ties the window to the menu entry through its class (the
+# entry's StartupWMClass) and shows the icon the window carries.
+if ! xprop -id "$win" WM_CLASS | grep -q '= "PellixFlasher",'; then
+    echo "start-installed: unexpected $(xprop -id "$win" WM_CLASS)" >&2
+    kill "$pid"
+    exit 1
+fi
+if ! xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)'; then
+    echo "start-installed: the window shows no 32 x 32 icon" >&2
     kill "$pid"
     exit 1
 fi
