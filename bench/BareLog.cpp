@@ -1,5 +1,7 @@
 #include "BareLog.h"
 
+#include "WholeLines.h"
+
 #include <QScrollBar>
 #include <QStringList>
 
@@ -36,15 +38,9 @@ void BareLog::start(const QString &program, const QStringList &arguments)
 
 void BareLog::take(const QByteArray &chunk)
 {
-    const qsizetype lastLineFeed = chunk.lastIndexOf('\n');
-    if (lastLineFeed < 0) {
-        m_partialLine += chunk;
-        return;
-    }
-    QByteArray complete = m_partialLine;
-    complete += QByteArrayView(chunk).first(lastLineFeed + 1);
-    m_partialLine = chunk.sliced(lastLineFeed + 1);
-    logLines(complete);
+    const QByteArray complete = takeWholeLines(m_partialLine, chunk);
+    if (!complete.isEmpty())
+        logLines(complete);
 }
 
 void BareLog::logLines(const QByteArray &bytes)

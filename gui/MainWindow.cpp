@@ -2,6 +2,7 @@
 
 #include "ProcessTree.h"
 #include "VendorInfo.h"
+#include "WholeLines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -448,15 +449,9 @@ void MainWindow::onProcessOutput()
 // One read of the flasher's output, cut wherever the pipe happened to cut it.
 void MainWindow::takeOutput(const QByteArray &chunk)
 {
-    const qsizetype lastLineFeed = chunk.lastIndexOf('\n');
-    if (lastLineFeed < 0) {
-        m_partialLine += chunk;
-        return;
-    }
-    QByteArray complete = m_partialLine;
-    complete += QByteArrayView(chunk).first(lastLineFeed + 1);
-    m_partialLine = chunk.sliced(lastLineFeed + 1);
-    classifyLines(complete);
+    const QByteArray complete = takeWholeLines(m_partialLine, chunk);
+    if (!complete.isEmpty())
+        classifyLines(complete);
 }
 
 // Decodes whole lines only, so a character cut between two reads is never
