@@ -1,18 +1,9 @@
 #ifndef PELLIX_SIM_CONSOLE_H
 #define PELLIX_SIM_CONSOLE_H
 
-#include <cstdarg>
-#include <string>
+#include "Format.h"
 
-// Lets the compiler check format strings. MinGW's C library is made
-// C99-conforming (%zu and friends), which its default archetype does not know.
-#if defined(__MINGW32__)
-#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
-#elif defined(__GNUC__)
-#    define SIM_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#    define SIM_PRINTF_FORMAT(fmt, args)
-#endif
+#include <string>
 
 // The simulator's only way to the outside: whole lines on standard output.
 // The front-end reads the pipe in whatever pieces it arrives, so every line is
@@ -27,7 +18,6 @@ public:
     // debug mode and only then formatted: a large image makes many of them.
     // It starts with the time of day, so it can never read like a stage line.
     SIM_PRINTF_FORMAT(2, 3) void trace(const char *fmt, ...) const;
-    bool debug() const { return m_debug; }
 
     // Waits `ms` milliseconds scaled by the pace; pace 0 never waits.
     void pause(double ms) const;
@@ -40,9 +30,5 @@ private:
 // Writes one whole line to standard error (after anything pending on standard
 // output, so the two stay in order when they share a pipe).
 void printErrorLine(const std::string &text);
-
-// printf-style formatting into a string.
-SIM_PRINTF_FORMAT(1, 2) std::string format(const char *fmt, ...);
-std::string formatList(const char *fmt, va_list args);
 
 #endif // PELLIX_SIM_CONSOLE_H

@@ -31,6 +31,26 @@ const NamedFault SIMPLE_FAULTS[] = {
         {"crash", Fault::Kind::Crash},
 };
 
+// The faults that take an argument, as the usage messages name them.
+const char WRITE_FAIL_USAGE[] = "write-fail:BLOCK";
+const char HANG_USAGE[] = "hang:STEP";
+
+std::string stepNames()
+{
+    std::string names;
+    for (const Step step : ALL_STEPS)
+        names += std::string(names.empty() ? "" : ", ") + stepName(step);
+    return names;
+}
+
+std::string faultNames()
+{
+    std::string names;
+    for (const NamedFault &f : SIMPLE_FAULTS)
+        names += std::string(f.name) + ", ";
+    return names + WRITE_FAIL_USAGE + ", " + HANG_USAGE;
+}
+
 std::string environment(const char *name)
 {
     const char *value = std::getenv(name);
@@ -87,8 +107,8 @@ bool parseFault(const std::string &text, Fault &fault, std::string &problem)
         const bool digitsOnly = !arg.empty() && arg.size() <= 9
                 && arg.find_first_not_of("0123456789") == std::string::npos;
         if (!digitsOnly || std::stoul(arg) == 0) {
-            problem = format("%s='%s': expected write-fail:BLOCK with a block number from 1 on",
-                             FAULT_VARIABLE, text.c_str());
+            problem = format("%s='%s': expected %s with a block number from 1 on", FAULT_VARIABLE,
+                             text.c_str(), WRITE_FAIL_USAGE);
             return false;
         }
         fault.kind = Fault::Kind::WriteFail;
@@ -103,14 +123,12 @@ bool parseFault(const std::string &text, Fault &fault, std::string &problem)
                 return true;
             }
         }
-        problem = format("%s='%s': expected hang:STEP with STEP one of check, http, wait, ready, "
-                         "erase, restart, program, verify, start",
-                         FAULT_VARIABLE, text.c_str());
+        problem = format("%s='%s': expected %s with STEP one of %s", FAULT_VARIABLE, text.c_str(),
+                         HANG_USAGE, stepNames().c_str());
         return false;
     }
-    problem = format("%s='%s': unknown fault (known: no-bootloader, slow-bootloader, erase-fail, "
-                     "write-fail:BLOCK, verify-fail, crash, hang:STEP)",
-                     FAULT_VARIABLE, text.c_str());
+    problem = format("%s='%s': unknown fault (known: %s)", FAULT_VARIABLE, text.c_str(),
+                     faultNames().c_str());
     return false;
 }
 

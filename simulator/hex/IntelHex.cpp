@@ -1,8 +1,9 @@
 #include "IntelHex.h"
 
+#include "Format.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,26 +57,6 @@ constexpr DigitTable DIGITS;
 inline std::uint16_t digit(char c)
 {
     return DIGITS.value[static_cast<unsigned char>(c)];
-}
-
-// Lets the compiler check format strings. MinGW's C library is made
-// C99-conforming (%zu and friends), which its default archetype does not know.
-#if defined(__MINGW32__)
-#    define HEX_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
-#elif defined(__GNUC__)
-#    define HEX_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#    define HEX_PRINTF_FORMAT(fmt, args)
-#endif
-
-HEX_PRINTF_FORMAT(1, 2) std::string format(const char *fmt, ...)
-{
-    char buf[256];
-    va_list args;
-    va_start(args, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return std::string(buf, n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof buf - 1));
 }
 
 std::string describeChar(char c)
