@@ -270,7 +270,7 @@ void Player::run()
     bodyLine(format("Verifying %zu blocks ...", blocks));
     verify(blocks);
 
-    line(format("Verified: %zu bytes read back as written", bytes));
+    line(format("Verified: %zu blocks read back as written", blocks));
     line(format("Start application at 0x%08X", FLASH_BASE));
     const unsigned goSeq = ++m_seq;
     trace(format("UDP  > %s  GO seq=%u addr=0x%08X", TARGET, goSeq, FLASH_BASE));

@@ -292,8 +292,10 @@ bool Session::verify()
                                address + std::size_t(diff.first - sent), *diff.first,
                                *diff.second));
     }
-    m_console.line(
-            format("Verified: %zu bytes read back as written", m_blocks.size() * BLOCK_SIZE));
+    // Whole blocks are read back, padding included: counted in blocks, so the
+    // number cannot be taken for the image's size in the closing line.
+    m_console.line(format("Verified: %zu %s read back as written", m_blocks.size(),
+                          plural(m_blocks.size(), "block", "blocks")));
     hangIfAsked(Step::Verify);
     return true;
 }
