@@ -339,7 +339,9 @@ void MainWindow::appendLog(const QString &text, const QString &color)
                                .arg(col, withoutParagraphBreaks(text).toHtmlEscaped()));
     }
 
-    if (!m_logBatched)
+    if (m_logBatched)
+        m_batchAppended = true;
+    else
         scrollLogToEnd();
 }
 
@@ -470,16 +472,20 @@ void MainWindow::classifyLines(const QByteArray &bytes)
 }
 
 // Runs `appends` as one edit of the log's document: the pane then lays out
-// only the lines it paints, not every line appended, and scrolls once.
+// only the lines it paints, not every line appended, and scrolls once. A read
+// that logged nothing (blank lines, a progress line between two tens) leaves
+// the view where the user put it.
 void MainWindow::batchLog(const std::function<void()> &appends)
 {
     QTextCursor batch(m_logView->document());
     batch.beginEditBlock();
     m_logBatched = true;
+    m_batchAppended = false;
     appends();
     m_logBatched = false;
     batch.endEditBlock();
-    scrollLogToEnd();
+    if (m_batchAppended)
+        scrollLogToEnd();
 }
 
 void MainWindow::updateProgressFromLine(const QString &line)

@@ -68,8 +68,10 @@ private:
     Stage m_stage;
     // Output after the last line feed: a pipe may cut a line (or a character) in two.
     QByteArray m_partialLine;
-    // While the lines of one read are logged: scroll once, after the last.
+    // While the lines of one read are logged: scroll once, after the last, and
+    // only if one of them reached the log.
     bool m_logBatched = false;
+    bool m_batchAppended = false;
 
     friend class MainWindowProbe;
 };

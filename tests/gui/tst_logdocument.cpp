@@ -61,6 +61,7 @@ private slots:
     void sameAsAppendHtml_data();
     void sameAsAppendHtml();
     void readBecomesOneEditAndOneScroll();
+    void readThatLogsNothingLeavesTheViewAlone();
 };
 
 void LogDocumentTest::sameAsAppendHtml_data()
@@ -155,6 +156,35 @@ void LogDocumentTest::readBecomesOneEditAndOneScroll()
     QCOMPARE(contentChanges, 1);
     QCOMPARE(scrolls, 1);
     QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+// A user who scrolled up to read an earlier line must not be pulled down by
+// reads that add nothing to the log, many a second while programming runs.
+void LogDocumentTest::readThatLogsNothingLeavesTheViewAlone()
+{
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QByteArray earlier;
+    for (int i = 0; i < 200; ++i)
+        earlier += "earlier line " + QByteArray::number(i) + '\n';
+    p.receiveChunk(earlier);
+    QScrollBar *bar = p.logView()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(0); // the user scrolls up to read
+
+    p.receiveChunk("\n   \n\r\n\n");
+    QCOMPARE(bar->value(), 0);
+
+    p.receiveChunk("programming: 11/100 (11%)\n");
+    QCOMPARE(p.progressBar()->value(), 54); // the read was taken, only not logged
+    QCOMPARE(p.logView()->blockCount(), 200);
+    QCOMPARE(bar->value(), 0);
+
+    p.receiveChunk("Verifying 100 blocks ...\n");
+    QCOMPARE(p.logView()->blockCount(), 201);
     QCOMPARE(bar->value(), bar->maximum());
 }
 
