@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_BARELOG_H
-#define PELLIX_BENCH_BARELOG_H
+#ifndef BARELOG_H
+#define BARELOG_H
 
 #include <QByteArray>
 #include <QObject>
@@ -42,4 +42,4 @@ private:
     QByteArray m_partialLine;
 };
 
-#endif // PELLIX_BENCH_BARELOG_H
+#endif // BARELOG_H

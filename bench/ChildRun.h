@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_CHILDRUN_H
-#define PELLIX_BENCH_CHILDRUN_H
+#ifndef CHILDRUN_H
+#define CHILDRUN_H
 
 #include <QByteArray>
 #include <QProcess>
@@ -38,4 +38,4 @@ qint64 steadyNowNs();
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QProcessEnvironment &environment, int timeoutMs);
 
-#endif // PELLIX_BENCH_CHILDRUN_H
+#endif // CHILDRUN_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_DEBUGTRACE_H
-#define PELLIX_BENCH_DEBUGTRACE_H
+#ifndef DEBUGTRACE_H
+#define DEBUGTRACE_H
 
 #include <cstddef>
 #include <functional>
@@ -31,4 +31,4 @@ Summary play(std::size_t lineCount, const std::function<void(const std::string &
 
 } // namespace debugtrace
 
-#endif // PELLIX_BENCH_DEBUGTRACE_H
+#endif // DEBUGTRACE_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_HEXIMAGE_H
-#define PELLIX_BENCH_HEXIMAGE_H
+#ifndef HEXIMAGE_H
+#define HEXIMAGE_H
 
 #include <QByteArray>
 #include <QString>
@@ -17,4 +17,4 @@ bool write(const QString &path, qsizetype size, quint32 seed, QByteArray *image,
 
 } // namespace HexImage
 
-#endif // PELLIX_BENCH_HEXIMAGE_H
+#endif // HEXIMAGE_H

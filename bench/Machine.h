@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_MACHINE_H
-#define PELLIX_BENCH_MACHINE_H
+#ifndef MACHINE_H
+#define MACHINE_H
 
 #include <QList>
 #include <QPair>
@@ -17,4 +17,4 @@ QString loadAverage();
 
 } // namespace Machine
 
-#endif // PELLIX_BENCH_MACHINE_H
+#endif // MACHINE_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_PROCESSMEMORY_H
-#define PELLIX_BENCH_PROCESSMEMORY_H
+#ifndef PROCESSMEMORY_H
+#define PROCESSMEMORY_H
 
 #include <QByteArray>
 #include <QFile>
@@ -33,4 +33,4 @@ inline bool resetPeak()
 
 } // namespace ProcessMemory
 
-#endif // PELLIX_BENCH_PROCESSMEMORY_H
+#endif // PROCESSMEMORY_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_REPORT_H
-#define PELLIX_BENCH_REPORT_H
+#ifndef REPORT_H
+#define REPORT_H
 
 #include <QJsonObject>
 #include <QList>
@@ -63,4 +63,4 @@ bool updateDocument(const QString &path, const QString &section, QString *error)
 
 } // namespace Report
 
-#endif // PELLIX_BENCH_REPORT_H
+#endif // REPORT_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_STATS_H
-#define PELLIX_BENCH_STATS_H
+#ifndef STATS_H
+#define STATS_H
 
 #include <QList>
 
@@ -26,4 +26,4 @@ inline double largest(const QList<double> &values)
 
 } // namespace Stats
 
-#endif // PELLIX_BENCH_STATS_H
+#endif // STATS_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_BENCH_TICKGAPS_H
-#define PELLIX_BENCH_TICKGAPS_H
+#ifndef TICKGAPS_H
+#define TICKGAPS_H
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -32,4 +32,4 @@ private:
     int m_ticks = 0;
 };
 
-#endif // PELLIX_BENCH_TICKGAPS_H
+#endif // TICKGAPS_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_SIM_COMMANDLINE_H
-#define PELLIX_SIM_COMMANDLINE_H
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
 
 #include <cstdint>
 #include <string>
@@ -36,4 +36,4 @@ bool parsePort(const std::string &text, std::uint16_t &port);
 
 std::string usageText();
 
-#endif // PELLIX_SIM_COMMANDLINE_H
+#endif // COMMANDLINE_H

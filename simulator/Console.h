@@ -1,5 +1,5 @@
-#ifndef PELLIX_SIM_CONSOLE_H
-#define PELLIX_SIM_CONSOLE_H
+#ifndef CONSOLE_H
+#define CONSOLE_H
 
 #include "Format.h"
 
@@ -31,4 +31,4 @@ private:
 // output, so the two stay in order when they share a pipe).
 void printErrorLine(const std::string &text);
 
-#endif // PELLIX_SIM_CONSOLE_H
+#endif // CONSOLE_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_SIM_FLASHMEMORY_H
-#define PELLIX_SIM_FLASHMEMORY_H
+#ifndef FLASHMEMORY_H
+#define FLASHMEMORY_H
 
 #include <cstddef>
 #include <cstdint>
@@ -40,4 +40,4 @@ private:
     std::vector<std::uint8_t> m_cells;
 };
 
-#endif // PELLIX_SIM_FLASHMEMORY_H
+#endif // FLASHMEMORY_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_SIM_SESSION_H
-#define PELLIX_SIM_SESSION_H
+#ifndef SESSION_H
+#define SESSION_H
 
 #include "CommandLine.h"
 #include "Console.h"
@@ -63,4 +63,4 @@ private:
     unsigned m_sequence = 0;
 };
 
-#endif // PELLIX_SIM_SESSION_H
+#endif // SESSION_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_SIM_SETTINGS_H
-#define PELLIX_SIM_SETTINGS_H
+#ifndef SETTINGS_H
+#define SETTINGS_H
 
 #include <string>
 
@@ -42,4 +42,4 @@ bool readSettings(Settings &settings, std::string &problem);
 bool parseFault(const std::string &text, Fault &fault, std::string &problem);
 bool parsePace(const std::string &text, double &pace, std::string &problem);
 
-#endif // PELLIX_SIM_SETTINGS_H
+#endif // SETTINGS_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_INTELHEX_H
-#define PELLIX_INTELHEX_H
+#ifndef INTELHEX_H
+#define INTELHEX_H
 
 #include <cstddef>
 #include <cstdint>
@@ -65,4 +65,4 @@ bool readFile(const std::string &path, Image &image, Error &error,
 
 } // namespace intelhex
 
-#endif // PELLIX_INTELHEX_H
+#endif // INTELHEX_H

@@ -1,5 +1,5 @@
-#ifndef PELLIX_SIM_FORMAT_H
-#define PELLIX_SIM_FORMAT_H
+#ifndef FORMAT_H
+#define FORMAT_H
 
 #include <cstdarg>
 #include <string>
@@ -18,4 +18,4 @@
 SIM_PRINTF_FORMAT(1, 2) std::string format(const char *fmt, ...);
 std::string formatList(const char *fmt, va_list args);
 
-#endif // PELLIX_SIM_FORMAT_H
+#endif // FORMAT_H
