@@ -1,7 +1,13 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, running and testing need.
 # Packages already present are left alone, so a second run costs almost nothing.
+#
+#   install-deps.sh           what the Linux build, its tests and the .deb need
+#   install-deps.sh windows   also what the Windows build made here needs: the
+#                             MinGW-w64 compilers, Wine, and 32-bit Wine for the
+#                             NSIS installer, which is a 32-bit program
 set -eu
+. "$(dirname "$0")/lib/apt.sh"
 
 PACKAGES="
 cmake
@@ -28,15 +34,29 @@ nsis
 xdg-utils
 "
 
+if [ "${1:-}" = windows ]; then
+    PACKAGES="$PACKAGES
+g++-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix
+wine
+wine64
+wine32:i386
+imagemagick
+unzip
+"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "Adding the i386 architecture for 32-bit Wine"
+        $SUDO dpkg --add-architecture i386
+    fi
+fi
+
 missing=""
 for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+    is_installed "$p" || missing="$missing $p"
 done
 
 if [ -n "$missing" ]; then
     echo "Installing:$missing"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
     export DEBIAN_FRONTEND=noninteractive
     $SUDO apt-get update -qq
     # shellcheck disable=SC2086

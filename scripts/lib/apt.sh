@@ -1,0 +1,10 @@
+# Sourced by the scripts that install packages or look at them.
+
+# Runs a command as root: directly when this is root, else through sudo.
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+# is_installed PACKAGE: whether dpkg has PACKAGE fully installed.
+is_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
