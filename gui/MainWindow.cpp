@@ -3,6 +3,7 @@
 #include "ProcessTree.h"
 #include "VendorInfo.h"
 #include "WholeLines.h"
+#include "config-pellix.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,10 +37,6 @@
 #include <QVBoxLayout>
 
 #include <utility>
-
-#ifndef PELLIX_VERSION
-#    define PELLIX_VERSION "1.1.0"
-#endif
 
 #ifdef Q_OS_WIN
 static const char FLASHER_BIN[] = "pellix_flash.exe";

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "config-pellix.h"
 
 #include <QApplication>
 

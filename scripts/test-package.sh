@@ -8,31 +8,32 @@
 # Needs root (or sudo), like install-deps.sh.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-app_id=com.kelvora.PellixFlasher
-exe=/usr/bin/PellixFlasher
+. "$root/scripts/lib/apt.sh"
 
 fail() {
     echo "test-package: FAIL: $*" >&2
     exit 1
 }
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 log=$(mktemp)
 "$root/scripts/package.sh" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; fail "building the package failed"; }
 rm -f "$log"
-set -- "$root"/build-release/pellix-flasher_*_amd64.deb
+. "$root/build-release/package-facts.sh"
+app_id=$PELLIX_APP_ID
+exe=/usr/bin/$PELLIX_EXECUTABLE_NAME
+package=$PELLIX_PACKAGE_NAME
+set -- "$root"/build-release/"$package"_*_amd64.deb
 [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb in build-release/, found: $*"
 deb=$1
 echo "test-package: $deb"
 
 work=$(mktemp -d)
 installed_before=no
-dpkg-query -W -f='${Status}' pellix-flasher 2>/dev/null | grep -q 'install ok installed' && installed_before=yes
+is_installed "$package" && installed_before=yes
 cleanup() {
     rm -rf "$work"
     if [ "$installed_before" = no ]; then
-        $SUDO apt-get remove --purge -y -qq pellix-flasher >/dev/null 2>&1 || true
+        $SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
     fi
 }
 trap cleanup EXIT
@@ -41,16 +42,16 @@ trap cleanup EXIT
 # where the maker's flasher belongs.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/files"
 sort >"$work/expected" <<LIST
-usr/bin/PellixFlasher
+usr/bin/$PELLIX_EXECUTABLE_NAME
 usr/share/applications/$app_id.desktop
-usr/share/doc/pellix-flasher/changelog.gz
-usr/share/doc/pellix-flasher/copyright
+usr/share/doc/$package/changelog.gz
+usr/share/doc/$package/copyright
 usr/share/icons/hicolor/128x128/apps/$app_id.png
 usr/share/icons/hicolor/256x256/apps/$app_id.png
 usr/share/icons/hicolor/32x32/apps/$app_id.png
 usr/share/icons/hicolor/48x48/apps/$app_id.png
 usr/share/icons/hicolor/64x64/apps/$app_id.png
-usr/share/man/man1/PellixFlasher.1.gz
+usr/share/man/man1/$PELLIX_EXECUTABLE_NAME.1.gz
 usr/share/metainfo/$app_id.metainfo.xml
 LIST
 diff -u "$work/expected" "$work/files" || fail "the package holds other files than expected"
@@ -86,8 +87,8 @@ cpack --config "$root/build-release/CPackConfig.cmake" -G NSIS -B "$work/nsis" >
 
 # Installed the way a user installs it.
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
-dpkg-query -W -f='${Status}' pellix-flasher | grep -q 'install ok installed' || fail "the package did not install"
-[ "$(command -v PellixFlasher)" = "$exe" ] || fail "PellixFlasher on PATH is not $exe"
+is_installed "$package" || fail "the package did not install"
+[ "$(command -v "$PELLIX_EXECUTABLE_NAME")" = "$exe" ] || fail "$PELLIX_EXECUTABLE_NAME on PATH is not $exe"
 
 # What menus and software centres read.
 desktop=/usr/share/applications/$app_id.desktop
@@ -101,8 +102,9 @@ appstreamcli get "$app_id" | grep -q '^Icon: '"$app_id" || fail "the software ca
 # Started as the menu starts it, on a virtual display, then closed with
 # Alt+X: it must be the installed program, show its window, and exit with 0.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-[ "$exec_line" = PellixFlasher ] || fail "unexpected Exec line: $exec_line"
+[ "$exec_line" = "$PELLIX_EXECUTABLE_NAME" ] || fail "unexpected Exec line: $exec_line"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' \
-    sh "$root/scripts/lib/start-installed.sh" "$exec_line" "$exe" ||
+    sh "$root/scripts/lib/start-installed.sh" "$exec_line" "$exe" \
+    "Kelvora  –  Pellix Flasher  v$PELLIX_VERSION" "$PELLIX_EXECUTABLE_NAME" ||
     fail "the installed program did not start and close as expected"
 echo "test-package: PASS"

@@ -1,12 +1,14 @@
 #!/bin/sh
-# Run by test-package.sh inside xvfb-run: start-installed.sh COMMAND EXE
-# Starts COMMAND, waits for the main window, checks that the process runs EXE
-# and what the desktop reads from the window, presses Alt+X and expects exit
-# code 0.
+# Run by test-package.sh inside xvfb-run:
+#   start-installed.sh COMMAND EXE TITLE CLASS
+# Starts COMMAND, waits for the main window titled TITLE, checks that the
+# process runs EXE and what the desktop reads from the window (its class
+# CLASS and its icon), presses Alt+X and expects exit code 0.
 set -u
 command=$1
 exe=$2
-title='Kelvora  –  Pellix Flasher  v1.1.0'
+title=$3
+class=$4
 
 $command 2>/dev/null &
 pid=$!
@@ -24,7 +26,7 @@ if [ "$running" != "$exe" ]; then
 fi
 # The task bar ties the window to the menu entry through its class (the
 # entry's StartupWMClass) and shows the icon the window carries.
-if ! xprop -id "$win" WM_CLASS | grep -q '= "PellixFlasher",'; then
+if ! xprop -id "$win" WM_CLASS | grep -q "= \"$class\","; then
     echo "start-installed: unexpected $(xprop -id "$win" WM_CLASS)" >&2
     kill "$pid"
     exit 1
