@@ -1,5 +1,7 @@
-// Start-up of the program against a bare window: the program's own main
-// (gui/main.cpp), built once with MainWindow, once with a plain QMainWindow
+// Start-up of the program against a bare window: the start-up steps of the
+// program's main (gui/main.cpp: application object, names, window, show;
+// only the desktop file name, which costs nothing, is left out), built once
+// with MainWindow, once with a plain QMainWindow
 // (PELLIX_BENCH_BARE_WINDOW) and once with a QMainWindow that shows one line
 // of text (PELLIX_BENCH_TEXT_WINDOW), and made measurable from outside. The
 // third tells how much of the difference any window that shows text pays:

@@ -2,7 +2,8 @@
 # Builds the benchmark in its own Release tree (build-bench/) and runs it: log
 # ingest of the window against a bare log pane, start-up against a bare
 # window, and HEX reading against objcopy. Prints the report and writes it to
-# docs/performance.md. Takes about ten minutes; run it on a quiet machine.
+# docs/performance.md, which also says how long it takes. Run it on a quiet
+# machine.
 #
 #   scripts/bench.sh                   the whole benchmark
 #   scripts/bench.sh --quick           a short run that only tries the benchmark
@@ -13,9 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 
 "$root/scripts/install-deps.sh"
-cd "$root"
-cmake --preset bench >/dev/null
-cmake --build --preset bench --parallel "$(nproc)"
+"$root/scripts/build.sh" bench
 
 case "${1:-}" in
 --quick)

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Configures and builds the tree of one preset of CMakePresets.json:
-#   build.sh PRESET      (dev: build/, asan: build-asan/, release: build-release/)
-# Used by the run, test and screenshot scripts, so all of them build the same way.
+#   build.sh PRESET      (dev: build/, asan: build-asan/, release: build-release/,
+#                         bench: build-bench/, windows: build-windows/)
+# Used by the run, test, benchmark and screenshot scripts, so all of them
+# build the same way.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

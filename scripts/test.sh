@@ -7,7 +7,6 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
-export QT_QPA_PLATFORM=offscreen
 for preset in dev asan; do
     "$root/scripts/build.sh" "$preset"
     ctest --preset "$preset" --parallel "$(nproc)"
