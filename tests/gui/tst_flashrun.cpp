@@ -2,12 +2,15 @@
 // command line, its output as it arrives, and the verdict from its exit.
 
 #include "BarHistory.h"
+#include "FileBytes.h"
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
+#include "LocalText.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "TestFlasher.h"
 #include "TestMain.h"
+#include "Wine.h"
 #include "WithModal.h"
 
 #include <QDir>
@@ -31,6 +34,7 @@ private slots:
     void init();
     void cleanup();
 
+    void fullRunReachesDone_data();
     void fullRunReachesDone();
     void commandLine_data();
     void commandLine();
@@ -48,6 +52,7 @@ private slots:
     void verdictReported();
 
     void linesCutBetweenReads();
+    void characterCutBetweenReads();
     void flasherThatCannotStart_data();
     void flasherThatCannotStart();
 
@@ -66,10 +71,23 @@ void FlashRunTest::cleanup()
     m_script.reset();
 }
 
+void FlashRunTest::fullRunReachesDone_data()
+{
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("LF line ends") << false;
+    // What a C program on Windows writes to its standard output in text mode.
+    QTest::newRow("CR LF line ends") << true;
+}
+
 void FlashRunTest::fullRunReachesDone()
 {
-    QVERIFY(m_script->set(
-            {QStringLiteral("cat " PELLIX_SOURCE_DIR "/tests/gui/fixtures/full-run.txt")}));
+    QFETCH(bool, crlf);
+    QByteArray output =
+            fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/tests/gui/fixtures/full-run.txt"));
+    QVERIFY(!output.isEmpty() && !output.contains('\r'));
+    if (crlf)
+        output.replace("\n", "\r\n");
+    QVERIFY(m_script->set({"cat " + m_script->writeFile(QStringLiteral("run.txt"), output)}));
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());
@@ -395,10 +413,9 @@ void FlashRunTest::verdictReported()
 
 void FlashRunTest::linesCutBetweenReads()
 {
-    // A line and a character cut in two, then a last line without a line feed.
+    // A line cut in two, then a last line without a line feed.
     QVERIFY(m_script->set({"out checking bootl", "flush", "sleep 150", "out oader\\n", "flush",
-                           "sleep 100", "out Gr\\xc3", "flush", "sleep 150",
-                           "out \\xbc\\xc3\\x9fe\\n", "flush", "sleep 100", "out last words"}));
+                           "sleep 100", "out last words"}));
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());
@@ -406,13 +423,56 @@ void FlashRunTest::linesCutBetweenReads()
     QVERIFY(runToEnd(p));
 
     const QList<LogEntry> log = logEntries(p.logView());
-    QCOMPARE(log.size(), 5);
+    QCOMPARE(log.size(), 4);
     QCOMPARE(log.at(1).text, QStringLiteral("checking bootloader"));
     QCOMPARE(log.at(1).color, QStringLiteral("#e6a817"));
-    QCOMPARE(log.at(2).text, QString::fromUtf8("Gr\u00fc\u00dfe"));
-    QCOMPARE(log.at(3).text, QStringLiteral("last words"));
-    QCOMPARE(log.at(4).text, QStringLiteral("=== Flash completed successfully ==="));
+    QCOMPARE(log.at(2).text, QStringLiteral("last words"));
+    QCOMPARE(log.at(3).text, QStringLiteral("=== Flash completed successfully ==="));
     QVERIFY(bar.values().contains(5)); // the stage was reached
+}
+
+// The flasher writes in the local encoding; a read that ends inside one of
+// its characters of several bytes must not break the character.
+void FlashRunTest::characterCutBetweenReads()
+{
+    // A word with a character of several bytes in the local encoding: an
+    // umlaut in UTF-8, a kanji in the East Asian code pages.
+    QString word;
+    for (const char *candidate : {"Gr\u00fc\u00dfe", "\u6e29\u5ea6"}) {
+        const QString text = QString::fromUtf8(candidate);
+        if (LocalText::holds(text) && !LocalText::multiByteCharacters(text).isEmpty()) {
+            word = text;
+            break;
+        }
+    }
+    if (word.isEmpty())
+        QSKIP(qPrintable(LocalText::name()
+                         + QStringLiteral(" writes every character in one byte: no read can cut "
+                                          "one in two (the Windows tests run this under code "
+                                          "page 932 too)")));
+
+    // Cut one byte into the first character of several bytes.
+    const QString cutCharacter = LocalText::multiByteCharacters(word).left(1);
+    const QByteArray bytes = LocalText::encode(word);
+    const qsizetype cut = LocalText::encode(word.left(word.indexOf(cutCharacter))).size() + 1;
+    const auto escaped = [](const QByteArray &raw) {
+        QString out;
+        for (const char c : raw)
+            out += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        return out;
+    };
+    QVERIFY(m_script->set({"out " + escaped(bytes.first(cut)), "flush", "sleep 150",
+                           "out " + escaped(bytes.sliced(cut)) + "\\n", "flush"}));
+    MainWindow w;
+    MainWindowProbe p(w);
+    p.hexFileEdit()->setText(m_script->hexFile());
+    QSignalSpy reads(p.process(), &QIODevice::readyRead);
+    QVERIFY(runToEnd(p));
+
+    QVERIFY2(reads.size() >= 2, "the output was not cut as the test meant");
+    const QStringList texts = logTexts(p.logView());
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts.at(1), word);
 }
 
 void FlashRunTest::flasherThatCannotStart_data()
@@ -420,17 +480,35 @@ void FlashRunTest::flasherThatCannotStart_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("executable");
 
-    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+    const QByteArray script("#!/bin/sh\nexit 0\n");
+    QTest::newRow("not executable") << script << false;
+    QTest::newRow("script") << script << true;
     QTest::newRow("not a program") << QByteArray("\x01\x02 garbage, no interpreter\n") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("only the start of a Windows program") << QByteArray("MZ\x90\0\3\0") << true;
 }
 
+// A file where the flasher belongs that the system will not run. On Windows
+// that is anything but a Windows program, whatever its name says
+// (CreateProcess fails with ERROR_BAD_EXE_FORMAT); on Unix a file without
+// the execute permission or with contents that are neither a program nor a
+// script.
 void FlashRunTest::flasherThatCannotStart()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Unix file modes");
-#endif
     QFETCH(QByteArray, contents);
     QFETCH(bool, executable);
+#ifdef Q_OS_WIN
+    if (!executable)
+        QSKIP("Windows has no execute permission: whether a file runs depends on its contents");
+    // Windows refuses it (ERROR_BAD_EXE_FORMAT) like any file that is no
+    // Windows program. Wine runs it as the Unix script it is and hands back
+    // no process to wait for: the window would wait for ever.
+    if (contents.startsWith("#!") && runningUnderWine())
+        QSKIP("Wine runs a file that starts with #! as a Unix script, which Windows never does");
+#else
+    if (executable && contents.startsWith("#!"))
+        QSKIP("on Unix a script with an interpreter line is a program that runs");
+#endif
 
     const QString fake = m_script->writeFile(QStringLiteral("fake"), contents);
     QFile::setPermissions(fake,

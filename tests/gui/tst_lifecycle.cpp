@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -89,16 +90,26 @@ void LifecycleTest::quittingMidRunEndsTheFlasher_data()
 
     QTest::newRow("hangs") << QStringList{"hang"} << 0;
     QTest::newRow("keeps writing") << QStringList{"chatter 20"} << 0;
+    // Asked to terminate, it stays: the grace time passes before the kill.
     QTest::newRow("ignores terminate") << QStringList{"ignore-term", "chatter 20"} << 900;
 }
 
+// The flasher has started a child (a fork on Unix, a second process on
+// Windows); quitting must end both: the process group on Unix, the job
+// object on Windows.
 void LifecycleTest::quittingMidRunEndsTheFlasher()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("reads process states from /proc");
+#if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
+    QSKIP("tells a live process from a dead one only through /proc or the Windows API");
 #endif
     QFETCH(QStringList, behaviour);
     QFETCH(int, minMs);
+#ifdef Q_OS_WIN
+    if (behaviour.contains(QStringLiteral("ignore-term")))
+        QSKIP("Windows cannot ask a console program to terminate (QProcess::terminate posts "
+              "WM_CLOSE, which it never sees), so there is no request to ignore: the window "
+              "ends the flasher's job at once");
+#endif
 
     const QString pidFile = m_script->path(QStringLiteral("flasher.pid"));
     const QString childPidFile = m_script->path(QStringLiteral("child.pid"));
@@ -134,10 +145,16 @@ void LifecycleTest::quittingMidRunEndsTheFlasher()
     delete w;
     const qint64 tookMs = clock.elapsed();
 
+    const bool childWasLeft = processAlive(childPid);
+    // Whatever the outcome, no stray outlives the test.
+    const auto strays = qScopeGuard([&] { killProcess(childPid); });
+
     QCOMPARE(logChanges, 0);
     QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
     QVERIFY2(tookMs >= minMs, qPrintable(QString::number(tookMs)));
     QVERIFY(!processAlive(flasherPid));
+    qInfo("window gone after %lld ms; the flasher's child %s then", tookMs,
+          childWasLeft ? "was still there" : "was gone already");
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(childPid), 1000);
 }
 

@@ -4,31 +4,54 @@
 #include <QDir>
 #include <QFile>
 
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
 #    include <unistd.h>
+#elif defined(Q_OS_WIN)
+#    include <qt_windows.h>
+// After windows.h, which they need.
+#    include <psapi.h>
+#    include <tlhelp32.h>
 #endif
 
-// What this test process holds, read from /proc: open descriptors, child
-// processes and resident memory. Each gives -1 where there is no /proc.
+// What this test process holds: open descriptors (handles on Windows), child
+// processes and resident memory. Read from /proc on Linux and from the
+// process and Toolhelp APIs on Windows; each gives -1 where it cannot be told.
 namespace ProcessCensus {
 
 inline int openDescriptors()
 {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
     // System: a pipe's or socket's link has no target and would be skipped.
     return int(QDir(QStringLiteral("/proc/self/fd"))
                        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden
                                   | QDir::NoDotAndDotDot)
                        .size());
+#elif defined(Q_OS_WIN)
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
+        return int(count);
+    // A running process always holds handles, so a count of 0 means the
+    // system does not count them (Wine's answer): ask each handle value
+    // instead. Handle values are multiples of 4 and stay low while a
+    // process holds a few thousand.
+    int valid = 0;
+    for (quintptr value = 4; value < 0x40000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++valid;
+    }
+    return valid > 0 ? valid : -1;
 #else
     return -1;
 #endif
 }
 
-// Children of this process, zombies included: an unreaped flasher counts.
+// Children of this process. On Linux zombies included: an unreaped flasher
+// counts. On Windows a process that has ended is listed no more, however
+// many handles to it are left open; those count among the handles above.
 inline int childProcesses()
 {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
     const QByteArray self = QByteArray::number(qint64(::getpid()));
     int children = 0;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -45,6 +68,21 @@ inline int childProcesses()
             ++children;
     }
     return children;
+#elif defined(Q_OS_WIN)
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    const DWORD self = GetCurrentProcessId();
+    int children = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == self && entry.th32ProcessID != self)
+            ++children;
+    }
+    CloseHandle(snapshot);
+    return children;
 #else
     return -1;
 #endif
@@ -52,12 +90,18 @@ inline int childProcesses()
 
 inline qint64 residentBytes()
 {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+#elif defined(Q_OS_WIN)
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return qint64(counters.WorkingSetSize);
 #else
     return -1;
 #endif

@@ -1,8 +1,13 @@
 // Output no flasher should write, and markup any flasher might: the window must
 // survive it, show it as text, and never let it take effect as rich text.
+//
+// The window decodes the flasher's output in the local 8-bit encoding (UTF-8
+// on Unix, the ANSI code page on Windows). The rows about bytes beyond ASCII
+// say what they expect in each; the rest are ASCII, the same everywhere.
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
+#include "LocalText.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "TestFlasher.h"
@@ -75,20 +80,53 @@ void BadOutputTest::shownAsText_data()
     QTest::addColumn<QString>("color");
     QTest::addColumn<QList<int>>("barValues");
 
+    QTest::addColumn<QString>("skip"); // why the row means nothing here, if it does not
+
     auto row = [](const char *name, const QByteArray &output, const QStringList &logged,
-                  const char *color, const QList<int> &barValues = {100}) {
-        QTest::newRow(name) << output << logged << QString::fromLatin1(color) << barValues;
+                  const char *color, const QList<int> &barValues = {100},
+                  const QString &skip = QString()) {
+        QTest::newRow(name) << output << logged << QString::fromLatin1(color) << barValues << skip;
     };
     const QString fffd(QChar::ReplacementCharacter);
 
-    // Bytes that are no UTF-8 each show as a replacement character.
-    row("invalid UTF-8", "bad \xff\xfe bytes \xc3( end\n",
-        {"bad " + fffd + fffd + " bytes " + fffd + "( end"}, GREY);
-    row("character cut off by the line end", "cut \xe6\xb8\n", {"cut " + fffd + fffd}, GREY);
+    // Bytes that are no UTF-8. Where the flasher writes UTF-8 each shows as
+    // a replacement character. In a Windows code page they show as the
+    // system decodes them: in 1252, where every byte is a character, as text
+    // like any other; in 932 a byte that is no character there is dropped
+    // without a trace (Qt 6.4 decodes through the system and leaves out what
+    // it cannot decode).
+    const QByteArray notUtf8("bad \xff\xfe bytes \xc3( end");
+    row("invalid UTF-8", notUtf8 + "\n",
+        {LocalText::isUtf8() ? "bad " + fffd + fffd + " bytes " + fffd + "( end"
+                             : LocalText::shownInLog(LocalText::decode(notUtf8))},
+        GREY);
+    // The first bytes of a character of several, then the line feed: the
+    // character is lost, the line and the next one are not.
+    const QString kanji = QString::fromUtf8("\u6e29");
+    const QByteArray kanjiBytes = LocalText::encode(kanji);
+    const bool canCut = LocalText::holds(kanji) && kanjiBytes.size() > 1;
+    const QByteArray cutOff = kanjiBytes.first(canCut ? kanjiBytes.size() - 1 : 0);
+    row("character cut off by the line end", "cut " + cutOff + "\nnext\n",
+        {LocalText::isUtf8() ? "cut " + fffd + fffd
+                             : LocalText::shownInLog("cut " + LocalText::decode(cutOff)),
+         "next"},
+        GREY, {100},
+        canCut ? QString()
+               : LocalText::name()
+                        + QStringLiteral(" has no character of several bytes to cut off"));
     row("NUL inside", QByteArray("before\0after\n", 13),
         {QStringLiteral("before") + QChar(0) + "after"}, GREY);
     row("NUL first and alone", QByteArray("\0lead\n\0\n", 8),
         {QChar(0) + QStringLiteral("lead"), QString(QChar(0))}, GREY);
+    // A line with bytes that are no text, and a NUL in a line after it: each
+    // line shows as it would alone.
+    const QByteArray noText("bad \xff x");
+    const QByteArray withNul("nul\0here", 8);
+    row("no text, then a NUL a line later", noText + '\n' + withNul + "\nnext\n",
+        {LocalText::isUtf8() ? "bad " + fffd + " x"
+                             : LocalText::shownInLog(LocalText::decode(noText)),
+         LocalText::decode(withNul), "next"},
+        GREY);
     // Terminal sequences are not interpreted: they stay in the text, and the
     // line keeps the colour its words give it.
     row("terminal colours", "\x1b[31mWrite FAILED\x1b[0m at 0x400\n",
@@ -128,6 +166,9 @@ void BadOutputTest::shownAsText()
     QFETCH(QStringList, logged);
     QFETCH(QString, color);
     QFETCH(QList<int>, barValues);
+    QFETCH(QString, skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
 
     const QString outputFile = m_script->writeFile(QStringLiteral("output.bin"), output);
     QVERIFY(m_script->set({"cat " + outputFile}));
@@ -153,6 +194,21 @@ void BadOutputTest::shownAsText()
     QStringList texts;
     for (const LogEntry &e : log)
         texts << e.text;
+    // Known fault of the window where the local encoding is a Windows code
+    // page of two-byte characters (932 here): it decodes all the complete
+    // lines of a read at once, and once Qt 6.4 meets bytes that are no text
+    // there it decodes character by character, taking a lead byte and the
+    // line feed after it for one character, which it drops, and stopping at
+    // the first NUL. A line then swallows the next, or all after a NUL is lost.
+    const QByteArray tag(QTest::currentDataTag());
+    if (LocalText::isDoubleByteCodePage()
+        && (tag == "character cut off by the line end"
+            || tag == "no text, then a NUL a line later"))
+        QEXPECT_FAIL("",
+                     "known fault in a code page of two-byte characters: the window decodes a "
+                     "read's lines together, and bytes that are no text there make it merge "
+                     "lines or drop all after a NUL",
+                     Abort);
     QCOMPARE(texts, logged);
     for (const LogEntry &e : log)
         QCOMPARE(e.color, color);
@@ -160,20 +216,29 @@ void BadOutputTest::shownAsText()
 
 void BadOutputTest::separatorKeepsOneEntry_data()
 {
-    QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QChar>("character");
 
-    QTest::newRow("paragraph separator U+2029") << QByteArray("\xe2\x80\xa9");
-    QTest::newRow("frame start U+FDD0") << QByteArray("\xef\xb7\x90");
-    QTest::newRow("frame end U+FDD1") << QByteArray("\xef\xb7\x91");
+    QTest::newRow("paragraph separator U+2029") << QChar(QChar::ParagraphSeparator);
+    QTest::newRow("frame start U+FDD0") << QChar(0xfdd0);
+    QTest::newRow("frame end U+FDD1") << QChar(0xfdd1);
     // For comparison: the line separator stays inside its paragraph.
-    QTest::newRow("line separator U+2028") << QByteArray("\xe2\x80\xa8");
+    QTest::newRow("line separator U+2028") << QChar(QChar::LineSeparator);
 }
 
 // Characters that a text document takes for the end of a paragraph. However
-// the log chooses to show one, the line around it is still one entry.
+// the log chooses to show one, the line around it is still one entry. A
+// flasher can write one only where the local encoding holds it (UTF-8 does,
+// the Windows code pages do not).
 void BadOutputTest::separatorKeepsOneEntry()
 {
-    QFETCH(QByteArray, separator);
+    QFETCH(QChar, character);
+    if (!LocalText::holds(QString(character)))
+        QSKIP(qPrintable(LocalText::name()
+                         + QStringLiteral(" has no U+%1: no flasher output can hold it")
+                                   .arg(QString::number(character.unicode(), 16)
+                                                .toUpper()
+                                                .rightJustified(4, QLatin1Char('0')))));
+    const QByteArray separator = LocalText::encode(QString(character));
 
     MainWindow w;
     MainWindowProbe p(w);

@@ -20,6 +20,19 @@
 #    include <signal.h>
 #endif
 
+// How a crash of each kind ends, as the window's QProcess reports it: always
+// CrashExit. On Unix the flasher dies of a signal, whose number is the code.
+// On Windows it ends with the exception's code as its exit code, which
+// Qt 6.4 takes for a crash (it does so for codes from 0x80000000 to
+// 0xCFFFFFFF) and passes on as an int, so the banner shows it negative.
+#if defined(Q_OS_WIN)
+static const int ABORT_CODE = int(0xC0000602); // STATUS_FAIL_FAST_EXCEPTION
+static const int SEGV_CODE = int(0xC0000005); // STATUS_ACCESS_VIOLATION
+#elif defined(Q_OS_UNIX)
+static const int ABORT_CODE = SIGABRT;
+static const int SEGV_CODE = SIGSEGV;
+#endif
+
 using Stage = MainWindow::Stage;
 
 static const char RED[] = "#e74c3c";
@@ -60,21 +73,26 @@ void FlasherFaultsTest::crash_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("logged"); // between the two banners
+    QTest::addColumn<int>("exitCode");
 
     const QStringList output{"line Program flash", "line programming: 5/10 (50%)",
                              "out half a line"};
     const QStringList shown{"Program flash", "programming: 5/10 (50%)", "half a line"};
 
-    QTest::newRow("abort at once") << QStringList{"abort"} << QStringList{};
-    QTest::newRow("segfault at once") << QStringList{"segv"} << QStringList{};
-    QTest::newRow("abort mid-run") << output + QStringList{"abort"} << shown;
-    QTest::newRow("segfault mid-run") << output + QStringList{"segv"} << shown;
+    // Nothing but the flasher's own output reaches the log: no crash report
+    // of the system's (under Wine, its debugger is off in the tests' prefix,
+    // and its one-line notice goes to the terminal, not to the pipe).
+    QTest::newRow("abort at once") << QStringList{"abort"} << QStringList{} << ABORT_CODE;
+    QTest::newRow("segfault at once") << QStringList{"segv"} << QStringList{} << SEGV_CODE;
+    QTest::newRow("abort mid-run") << output + QStringList{"abort"} << shown << ABORT_CODE;
+    QTest::newRow("segfault mid-run") << output + QStringList{"segv"} << shown << SEGV_CODE;
 }
 
 void FlasherFaultsTest::crash()
 {
     QFETCH(QStringList, script);
     QFETCH(QStringList, logged);
+    QFETCH(int, exitCode);
 
     QVERIFY(m_script->set(script));
     MainWindow w;
@@ -83,6 +101,7 @@ void FlasherFaultsTest::crash()
     QVERIFY(runToEnd(p));
 
     QCOMPARE(p.process()->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(p.process()->exitCode(), exitCode);
     QCOMPARE(p.stage(), Stage::Failed);
     QCOMPARE(p.progressBar()->value(), 0);
     QCOMPARE(p.stageLabel()->text(), QString::fromUtf8("Failed \u2717"));
@@ -98,16 +117,14 @@ void FlasherFaultsTest::crash()
     // The text already written, a line cut short by the crash included, comes first.
     QCOMPARE(texts, logged);
     // The log shows runs of blanks as one.
-    QCOMPARE(banner.text,
-             QStringLiteral("=== Flash FAILED (exit code %1) ===").arg(p.process()->exitCode()));
+    QCOMPARE(banner.text, QStringLiteral("=== Flash FAILED (exit code %1) ===").arg(exitCode));
     QCOMPARE(banner.color, QString::fromLatin1(RED));
 }
 
+// The holder is a fork on Unix and a second process on Windows that inherits
+// the output handles: either way the pipe stays open after the flasher exits.
 void FlasherFaultsTest::childHoldingThePipe()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("the test flasher forks its pipe holder");
-#endif
     const QString holderPidFile = m_script->path(QStringLiteral("holder.pid"));
     QVERIFY(m_script->set({"line Program flash",
                            QStringLiteral("spawn-holder %1 %2").arg(HOLDER_MS).arg(holderPidFile),
@@ -124,10 +141,7 @@ void FlasherFaultsTest::childHoldingThePipe()
     // The window does not own the holder once its flasher is gone: end it here
     // whatever the outcome, so no stray process outlives the test.
     const bool holderWasAlive = processAlive(holderPid);
-#ifdef Q_OS_UNIX
-    if (holderPid > 0)
-        ::kill(pid_t(holderPid), SIGKILL);
-#endif
+    killProcess(holderPid);
     qInfo("verdict %lld ms after Flash; holder %s when it came", tookMs,
           holderWasAlive ? "still holding the pipe" : "already gone");
 
@@ -143,8 +157,8 @@ void FlasherFaultsTest::childHoldingThePipe()
 
 void FlasherFaultsTest::closedOutputKeepsTheRunGoing()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("reads process states from /proc");
+#if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
+    QSKIP("tells a live process from a dead one only through /proc or the Windows API");
 #endif
     const QString pidFile = m_script->path(QStringLiteral("flasher.pid"));
     // The id is written once the output is closed.

@@ -1,10 +1,19 @@
 // A pipe cuts the flasher's output wherever it likes: inside a line, inside a
 // multi-byte character. However the same output is cut into reads, the window
 // must end up exactly as if every line had arrived whole.
+//
+// The flasher writes in the local 8-bit encoding, which the window decodes:
+// UTF-8 on Unix, the ANSI code page on Windows. The fixture is written in it;
+// a character the encoding lacks is written as the system writes it ('?').
+// Where that encoding has one byte per character (code page 1252) no read
+// can cut a character, only lines: the test for cut characters skips there,
+// and the Windows tests run this program a second time under the multi-byte
+// code page 932 (see tests/CMakeLists.txt).
 
 #include "BarHistory.h"
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
+#include "LocalText.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "TestFlasher.h"
@@ -18,9 +27,10 @@
 using Stage = MainWindow::Stage;
 
 // A whole run as a flasher might write it, with umlauts, CJK, symbols and
-// emoji (two, three and four bytes each), CR LF line ends, a blank line,
-// padding, a progress line the log skips, and a last line without a line feed.
-static const char FIXTURE[] =
+// emoji (two, three and four bytes each in UTF-8), CR LF line ends, a blank
+// line, padding, a progress line the log skips, and a last line without a
+// line feed. Here in UTF-8; the flasher writes it in the local encoding.
+static const char FIXTURE_UTF8[] =
         "pellix_flash 2.4 \xe2\x80\x93 Gr\xc3\xbc\xc3\x9f"
         "e aus dem Pr\xc3\xbc"
         "fstand\r\n"
@@ -45,6 +55,12 @@ static const char FIXTURE[] =
         "\xf0\x9f\x8e\x89";
 static const int FIXTURE_LINES = 18; // the blank one included
 
+// The fixture as a flasher on this system writes it.
+static QByteArray fixture()
+{
+    return LocalText::encode(QString::fromUtf8(FIXTURE_UTF8));
+}
+
 // What the window shows at the end of a run.
 struct Outcome
 {
@@ -66,6 +82,7 @@ private slots:
 
     void sameAsWhole_data();
     void sameAsWhole();
+    void everyCharacterCutInTwo();
 
 private:
     std::unique_ptr<TestFlasher> m_script;
@@ -97,7 +114,7 @@ void ReadCutsTest::initTestCase()
     MainWindow w;
     MainWindowProbe p(w);
     const BarHistory bar(p.progressBar());
-    p.feedOutput(QByteArray(FIXTURE));
+    p.feedOutput(fixture());
     p.finish(0, QProcess::NormalExit);
     m_reference.barValues = bar.values();
     m_reference.log = logEntries(p.logView());
@@ -108,11 +125,19 @@ void ReadCutsTest::initTestCase()
     // The reference itself: every stage, the last line before the banner.
     QCOMPARE(m_reference.stage, Stage::Done);
     QCOMPARE(m_reference.log.size(), FIXTURE_LINES - 1 - 2 + 1);
-    QCOMPARE(m_reference.log.at(m_reference.log.size() - 2).text,
-             QString::fromUtf8("Anwendung l\u00e4uft \u2013 \u5b8c\u6210 \U0001f389"));
-    QCOMPARE(m_reference.log.at(4).text,
-             QString::fromUtf8("Waiting for bootloader \u2026 "
-                               "\u6e29\u5ea6 41 \u00b0C"));
+    // Each line as the local encoding holds it; on Unix exactly as written.
+    const QString last = QString::fromUtf8("Anwendung l\u00e4uft \u2013 \u5b8c\u6210 \U0001f389");
+    const QString waiting =
+            QString::fromUtf8("Waiting for bootloader \u2026 \u6e29\u5ea6 41 \u00b0C");
+    QCOMPARE(m_reference.log.at(m_reference.log.size() - 2).text, LocalText::roundTrip(last));
+    QCOMPARE(m_reference.log.at(4).text, LocalText::roundTrip(waiting));
+    if (LocalText::isUtf8()) {
+        QCOMPARE(m_reference.log.at(m_reference.log.size() - 2).text, last);
+        QCOMPARE(m_reference.log.at(4).text, waiting);
+    }
+    qInfo("local encoding %s: the fixture has %lld bytes, %lld characters of several bytes",
+          qPrintable(LocalText::name()), qlonglong(fixture().size()),
+          qlonglong(LocalText::multiByteCharacters(QString::fromUtf8(FIXTURE_UTF8)).size()));
 }
 
 void ReadCutsTest::init()
@@ -131,10 +156,21 @@ void ReadCutsTest::sameAsWhole_data()
     QTest::addColumn<QString>("command"); // %1: the fixture's path
     QTest::addColumn<bool>("mustBeCut");
 
+    // The pause after each write, in microseconds, must outlast the window's
+    // handling of one read: a pipe hands the reader all that is there when it
+    // reads. On Windows (under Wine above all) that handling takes several
+    // times as long as on Linux, so the pauses there are ten times as long.
+#ifdef Q_OS_WIN
+    const int slow = 10;
+#else
+    const int slow = 1;
+#endif
     QTest::newRow("whole") << "cat %1" << false;
-    QTest::newRow("one byte per write") << "drip %1 1000" << true;
-    QTest::newRow("random cuts of 1-5 bytes, seed 7") << "cuts %1 7 5 700" << true;
-    QTest::newRow("random cuts of 1-40 bytes, seed 2024") << "cuts %1 2024 40 3000" << true;
+    QTest::newRow("one byte per write") << "drip %1 " + QString::number(1000 * slow) << true;
+    QTest::newRow("random cuts of 1-5 bytes, seed 7")
+            << "cuts %1 7 5 " + QString::number(700 * slow) << true;
+    QTest::newRow("random cuts of 1-40 bytes, seed 2024")
+            << "cuts %1 2024 40 " + QString::number(3000 * slow) << true;
 }
 
 void ReadCutsTest::sameAsWhole()
@@ -142,8 +178,8 @@ void ReadCutsTest::sameAsWhole()
     QFETCH(QString, command);
     QFETCH(bool, mustBeCut);
 
-    const QString fixture = m_script->writeFile(QStringLiteral("run.txt"), QByteArray(FIXTURE));
-    QVERIFY(m_script->set({command.arg(fixture)}));
+    const QString fixturePath = m_script->writeFile(QStringLiteral("run.txt"), fixture());
+    QVERIFY(m_script->set({command.arg(fixturePath)}));
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());
@@ -167,6 +203,50 @@ void ReadCutsTest::sameAsWhole()
     QCOMPARE(p.stage(), m_reference.stage);
     QCOMPARE(p.stageLabel()->text(), m_reference.stageLabel);
     QCOMPARE(p.statusLabel()->text(), m_reference.status);
+}
+
+// Every character of several bytes cut after its first byte, read by read as
+// the window takes them from the pipe: each read but the last ends inside a
+// character.
+void ReadCutsTest::everyCharacterCutInTwo()
+{
+    const QString text = QString::fromUtf8(FIXTURE_UTF8);
+    if (LocalText::multiByteCharacters(text).isEmpty())
+        QSKIP(qPrintable(LocalText::name()
+                         + QStringLiteral(" writes every character in one byte: no read can cut "
+                                          "one in two (the Windows tests run this under code "
+                                          "page 932 too)")));
+
+    // The reads: from one cut to the next, each cut one byte into a character.
+    QList<QByteArray> reads{QByteArray()};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        const QByteArray bytes = LocalText::encode(character);
+        i += length - 1;
+        if (bytes.size() > 1 && LocalText::holds(character)) {
+            reads.last() += bytes.first(1);
+            reads << bytes.sliced(1);
+        } else {
+            reads.last() += bytes;
+        }
+    }
+    QCOMPARE(reads.join(), fixture());
+
+    MainWindow w;
+    MainWindowProbe p(w);
+    const BarHistory bar(p.progressBar());
+    for (const QByteArray &read : std::as_const(reads))
+        p.receiveChunk(read);
+    p.finish(0, QProcess::NormalExit);
+
+    qInfo("%lld reads, each but the last ending inside a character", qlonglong(reads.size()));
+    const QList<LogEntry> log = logEntries(p.logView());
+    QVERIFY2(sameLog(log, m_reference.log),
+             qPrintable(QStringLiteral("got:\n%1\nexpected:\n%2")
+                                .arg(describe(log), describe(m_reference.log))));
+    QCOMPARE(bar.values(), m_reference.barValues);
+    QCOMPARE(p.stage(), m_reference.stage);
 }
 
 PELLIX_TEST_MAIN(ReadCutsTest)

@@ -1,6 +1,6 @@
 // One window used for run after run, as on a production line: every run
 // starts from a clean log, ends with one verdict, and leaves nothing behind:
-// no descriptor, no child process.
+// no descriptor (no handle, on Windows), no child process.
 
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
@@ -43,9 +43,8 @@ void RepeatedRunsTest::cleanup()
 
 void RepeatedRunsTest::manyRunsInOneWindow()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("counts descriptors and processes in /proc");
-#endif
+    if (ProcessCensus::openDescriptors() < 0 || ProcessCensus::childProcesses() < 0)
+        QSKIP("this system tells neither open descriptors nor child processes");
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());

@@ -1,6 +1,10 @@
-// The executable's Windows resources, checked on any host: the resource
-// script is compiled with MinGW's windres into a .res file, whose entries are
-// what the linker puts into the program.
+// The executable's Windows resources, checked on any host. Where the build
+// makes no Windows program, the resource script is compiled with MinGW's
+// windres into a .res file, whose entries are what the linker puts into the
+// program. The Windows build reads them back from the linked program itself
+// (PELLIX_EXE_PATH) through the Windows API, as Explorer and the loader do,
+// and checks that the program is one for the GUI subsystem. The checks of the
+// entries are the same either way.
 
 #include "FileBytes.h"
 #include "IcoLayout.h"
@@ -15,13 +19,19 @@
 
 #include <algorithm>
 
+#ifdef PELLIX_EXE_PATH
+#    include <QDir>
+
+#    include <qt_windows.h>
+#endif
+
 namespace {
 
-const quint16 RT_ICON = 3;
-const quint16 RT_GROUP_ICON = 14;
-const quint16 RT_MANIFEST = 24;
-const quint16 LANG_EN_US = 0x0409;
-const quint16 LANG_NEUTRAL = 0x0000;
+const quint16 ICON_TYPE = 3;
+const quint16 GROUP_ICON_TYPE = 14;
+const quint16 MANIFEST_TYPE = 24;
+const quint16 LANGUAGE_EN_US = 0x0409;
+const quint16 LANGUAGE_NEUTRAL = 0x0000;
 
 // One entry of a .res file. Types and names are numbers ("#3") or strings.
 struct ResEntry
@@ -42,6 +52,7 @@ QString ordinal(quint16 n)
     return QLatin1Char('#') + QString::number(n);
 }
 
+#ifndef PELLIX_EXE_PATH
 qsizetype alignedTo4(qsizetype n)
 {
     return (n + 3) & ~qsizetype(3);
@@ -108,6 +119,58 @@ bool parseRes(const QByteArray &res, QList<ResEntry> &entries, QString &error)
     }
     return true;
 }
+#else
+QString resourceId(LPCWSTR id)
+{
+    return IS_INTRESOURCE(id) ? ordinal(quint16(reinterpret_cast<quintptr>(id)))
+                              : QString::fromWCharArray(id);
+}
+
+BOOL CALLBACK addLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language,
+                          LONG_PTR entries)
+{
+    ResEntry e{resourceId(type), resourceId(name), language, {}};
+    if (const HRSRC info = FindResourceExW(module, type, name, language)) {
+        const HGLOBAL loaded = LoadResource(module, info);
+        if (const void *data = loaded ? LockResource(loaded) : nullptr)
+            e.data = QByteArray(static_cast<const char *>(data), SizeofResource(module, info));
+    }
+    reinterpret_cast<QList<ResEntry> *>(entries)->append(e);
+    return TRUE;
+}
+
+BOOL CALLBACK addName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR entries)
+{
+    EnumResourceLanguagesW(module, type, name, addLanguage, entries);
+    return TRUE;
+}
+
+BOOL CALLBACK addType(HMODULE module, LPWSTR type, LONG_PTR entries)
+{
+    EnumResourceNamesW(module, type, addName, entries);
+    return TRUE;
+}
+
+// Every resource of a program, as the loader sees it: the file mapped as an
+// image of resources, none of its code run.
+bool readModule(const QString &path, QList<ResEntry> &entries, QString &error)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    const HMODULE module =
+            LoadLibraryExW(reinterpret_cast<LPCWSTR>(native.utf16()), nullptr,
+                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) {
+        error = QStringLiteral("cannot load %1 (error %2)").arg(native).arg(GetLastError());
+        return false;
+    }
+    const bool listed = EnumResourceTypesW(module, addType, reinterpret_cast<LONG_PTR>(&entries));
+    const DWORD code = GetLastError();
+    FreeLibrary(module);
+    if (!listed)
+        error = QStringLiteral("cannot list the resources of %1 (error %2)").arg(native).arg(code);
+    return listed;
+}
+#endif
 
 } // namespace
 
@@ -122,6 +185,7 @@ private slots:
     void iconImageIsTheIcoImage();
     void manifestIsTheFile();
     void manifestDeclarations();
+    void guiSubsystem();
 
 private:
     const ResEntry *find(const QString &type, const QString &name) const;
@@ -132,14 +196,22 @@ private:
 
 void WinResourcesTest::initTestCase()
 {
+#ifdef PELLIX_EXE_PATH
+    QString error;
+    QVERIFY2(readModule(QStringLiteral(PELLIX_EXE_PATH), m_entries, error), qPrintable(error));
+    QStringList keys;
+    for (const ResEntry &e : std::as_const(m_entries))
+        keys << e.key();
+    qInfo("%s holds: %s", PELLIX_EXE_PATH, qPrintable(keys.join(QLatin1String(", "))));
+#else
     const QString windres = QStringLiteral(WINDRES_PATH);
     if (windres.isEmpty() || windres.endsWith(QLatin1String("NOTFOUND"))) {
-#ifdef Q_OS_LINUX
+#    ifdef Q_OS_LINUX
         QFAIL("x86_64-w64-mingw32-windres was not found when the build was configured; "
               "install binutils-mingw-w64-x86-64 (scripts/install-deps.sh) and reconfigure");
-#else
+#    else
         QSKIP("no MinGW resource compiler on this host");
-#endif
+#    endif
     }
     QVERIFY(m_dir.isValid());
 
@@ -162,6 +234,7 @@ void WinResourcesTest::initTestCase()
 
     QString error;
     QVERIFY2(parseRes(fileBytes(res), m_entries, error), qPrintable(error));
+#endif
 }
 
 const ResEntry *WinResourcesTest::find(const QString &type, const QString &name) const
@@ -180,9 +253,10 @@ void WinResourcesTest::onlyIconAndManifest()
     keys.sort();
 
     QStringList expected{
-            ResEntry{ordinal(RT_ICON), ordinal(1), LANG_EN_US, {}}.key(),
-            ResEntry{ordinal(RT_GROUP_ICON), QStringLiteral("IDI_ICON1"), LANG_EN_US, {}}.key(),
-            ResEntry{ordinal(RT_MANIFEST), ordinal(1), LANG_NEUTRAL, {}}.key(),
+            ResEntry{ordinal(ICON_TYPE), ordinal(1), LANGUAGE_EN_US, {}}.key(),
+            ResEntry{ordinal(GROUP_ICON_TYPE), QStringLiteral("IDI_ICON1"), LANGUAGE_EN_US, {}}
+                    .key(),
+            ResEntry{ordinal(MANIFEST_TYPE), ordinal(1), LANGUAGE_NEUTRAL, {}}.key(),
     };
     expected.sort();
     QCOMPARE(keys, expected);
@@ -190,9 +264,9 @@ void WinResourcesTest::onlyIconAndManifest()
 
 void WinResourcesTest::iconGroup()
 {
-    const ResEntry *group = find(ordinal(RT_GROUP_ICON), QStringLiteral("IDI_ICON1"));
+    const ResEntry *group = find(ordinal(GROUP_ICON_TYPE), QStringLiteral("IDI_ICON1"));
     QVERIFY(group);
-    const ResEntry *icon = find(ordinal(RT_ICON), ordinal(1));
+    const ResEntry *icon = find(ordinal(ICON_TYPE), ordinal(1));
     QVERIFY(icon);
 
     // GRPICONDIR and its one GRPICONDIRENTRY.
@@ -215,7 +289,7 @@ void WinResourcesTest::iconGroup()
 
 void WinResourcesTest::iconImageIsTheIcoImage()
 {
-    const ResEntry *icon = find(ordinal(RT_ICON), ordinal(1));
+    const ResEntry *icon = find(ordinal(ICON_TYPE), ordinal(1));
     QVERIFY(icon);
     const QByteArray ico = fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/kelvoraicon.ico"));
     const IcoLayout l = IcoLayout::read(ico);
@@ -225,7 +299,7 @@ void WinResourcesTest::iconImageIsTheIcoImage()
 
 void WinResourcesTest::manifestIsTheFile()
 {
-    const ResEntry *manifest = find(ordinal(RT_MANIFEST), ordinal(1));
+    const ResEntry *manifest = find(ordinal(MANIFEST_TYPE), ordinal(1));
     QVERIFY(manifest);
     QCOMPARE(manifest->data,
              fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/pellix_flasher.manifest")));
@@ -233,7 +307,7 @@ void WinResourcesTest::manifestIsTheFile()
 
 void WinResourcesTest::manifestDeclarations()
 {
-    const ResEntry *manifest = find(ordinal(RT_MANIFEST), ordinal(1));
+    const ResEntry *manifest = find(ordinal(MANIFEST_TYPE), ordinal(1));
     QVERIFY(manifest);
 
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -295,6 +369,27 @@ void WinResourcesTest::manifestDeclarations()
                     + QStringLiteral(" supportedOS Id={8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"),
     };
     QCOMPARE(elements, expected);
+}
+
+// Windows starts a GUI-subsystem program without a console window; a
+// console program would open one beside the window.
+void WinResourcesTest::guiSubsystem()
+{
+#ifndef PELLIX_EXE_PATH
+    QSKIP("this build links no Windows program; the subsystem is a property of the link");
+#else
+    const QByteArray exe = fileBytes(QStringLiteral(PELLIX_EXE_PATH));
+    QVERIFY(exe.size() > 0x40);
+    QCOMPARE(exe.first(2), QByteArray("MZ"));
+    const qsizetype pe = le32(exe, 0x3c); // IMAGE_DOS_HEADER::e_lfanew
+    const qsizetype optional = pe + 4 + 20; // after the signature and IMAGE_FILE_HEADER
+    QVERIFY(optional + 70 <= exe.size());
+    QCOMPARE(exe.mid(pe, 4), QByteArray("PE\0\0", 4));
+    QCOMPARE(le16(exe, pe + 4), quint16(0x8664)); // IMAGE_FILE_MACHINE_AMD64
+    QCOMPARE(le16(exe, optional), quint16(0x20b)); // IMAGE_NT_OPTIONAL_HDR64_MAGIC
+    // IMAGE_OPTIONAL_HEADER64::Subsystem
+    QCOMPARE(le16(exe, optional + 68), quint16(IMAGE_SUBSYSTEM_WINDOWS_GUI));
+#endif
 }
 
 PELLIX_TEST_MAIN(WinResourcesTest)

@@ -5,14 +5,18 @@
 #include "IntelHex.h"
 
 #include "TestMain.h"
+#include "Wine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX)
 #    include <unistd.h>
+#elif defined(Q_OS_WIN)
+#    include <qt_windows.h>
 #endif
 
 namespace {
@@ -292,6 +296,14 @@ void TestIntelHex::fileProblems()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path = dir.filePath(QStringLiteral("f.hex"));
+#ifdef Q_OS_WIN
+    // A handle of the test's own that keeps the reader out; closed at the end.
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    const auto release = qScopeGuard([&holder] {
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+    });
+#endif
     const auto create = [&path](const QByteArray &content) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
@@ -308,19 +320,42 @@ void TestIntelHex::fileProblems()
             text += rec(0, a, bytes(16));
         QVERIFY(create(text + END));
     } else if (kind == QLatin1String("no-permission")) {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX)
         // Permission bits do not stop root, who runs the tests in some setups.
         if (::geteuid() == 0)
             QSKIP("running as root, whom file permissions do not stop");
         QVERIFY(create(rec(0, 0, bytes(4)) + END));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+#elif defined(Q_OS_WIN)
+        // Windows' own way to keep a file from a reader: another handle
+        // holds it open and shares it with no one.
+        QVERIFY(create(rec(0, 0, bytes(4)) + END));
+        holder = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
+                             GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        QVERIFY(holder != INVALID_HANDLE_VALUE);
 #else
         QSKIP("no portable way to take read permission away");
 #endif
     } else if (kind == QLatin1String("read-error")) {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
         // Opens for anyone, root included, and fails the first read at address 0.
         path = QStringLiteral("/proc/self/mem");
+#elif defined(Q_OS_WIN)
+        // Opens for anyone, since the other handle shares it, but a lock on
+        // all its bytes fails every read through another handle.
+        if (runningUnderWine())
+            QSKIP("Wine does not hold reads to another handle's lock on a file's bytes; Windows "
+                  "fails them (ERROR_LOCK_VIOLATION)");
+        QVERIFY(create(rec(0, 0, bytes(4)) + END));
+        holder = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
+                             GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(holder != INVALID_HANDLE_VALUE);
+        OVERLAPPED from = {};
+        QVERIFY(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                           MAXDWORD, &from));
 #else
         QSKIP("needs a file that opens but cannot be read; Linux has one");
 #endif

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -369,24 +370,31 @@ void TestSimulator::flashImageMatchesObjcopy_data()
 }
 
 // What the simulated device holds after a run is the file as objcopy reads it.
+// A build for another system makes the objcopy images when it is built
+// (OBJCOPY_REFERENCE_DIR), since its tests cannot run the host's objcopy.
 void TestSimulator::flashImageMatchesObjcopy()
 {
     QFETCH(QString, file);
 
-    const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
-    if (objcopy.isEmpty())
-        QSKIP("objcopy (binutils) is not installed");
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString simImage = dir.filePath(QStringLiteral("simulated.bin"));
+#ifdef OBJCOPY_REFERENCE_DIR
+    const QString reference = QStringLiteral(OBJCOPY_REFERENCE_DIR "/")
+            + QFileInfo(file).completeBaseName() + QStringLiteral(".bin");
+#else
     const QString reference = dir.filePath(QStringLiteral("objcopy.bin"));
+    const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
+    if (objcopy.isEmpty())
+        QSKIP("objcopy (binutils) is not installed");
+#endif
 
     const Outcome out =
             runSimulator(runArgs(file), {QStringLiteral("PELLIX_SIM_FLASH_IMAGE=") + simImage});
     QVERIFY(out.finished);
     QCOMPARE(out.exitCode, 0);
 
+#ifndef OBJCOPY_REFERENCE_DIR
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(objcopy,
@@ -395,9 +403,10 @@ void TestSimulator::flashImageMatchesObjcopy()
                 file, reference});
     QVERIFY(tool.waitForFinished(RUN_TIMEOUT_MS));
     QVERIFY2(tool.exitCode() == 0, tool.readAll().constData());
+#endif
 
     const QByteArray expected = fileBytes(reference);
-    QVERIFY(!expected.isEmpty());
+    QVERIFY2(!expected.isEmpty(), qPrintable(reference));
     QCOMPARE(fileBytes(simImage), expected);
 }
 
@@ -428,9 +437,65 @@ void TestSimulator::debugAddsOnlyTimestampedTraceLines()
         QVERIFY2(kinds.contains(QLatin1String(kind)), kind);
 }
 
+#ifdef Q_OS_WIN
+// The DLLs a Windows program imports, lower-cased, read from its import
+// directory; empty if the file is no 64-bit Windows program.
+static QStringList importedDlls(const QByteArray &exe)
+{
+    const auto u16 = [&exe](qsizetype at) {
+        return at + 2 <= exe.size() ? quint16(quint8(exe[at]) | quint8(exe[at + 1]) << 8) : 0;
+    };
+    const auto u32 = [&u16](qsizetype at) {
+        return quint32(u16(at)) | quint32(u16(at + 2)) << 16;
+    };
+    const qsizetype pe = u32(0x3c);
+    if (exe.mid(pe, 4) != QByteArray("PE\0\0", 4))
+        return {};
+    const int sections = u16(pe + 6);
+    const qsizetype optional = pe + 24;
+    if (u16(optional) != 0x20b) // PE32+
+        return {};
+    const quint32 importRva = u32(optional + 112 + 8); // data directory 1
+    const qsizetype sectionTable = optional + u16(pe + 20);
+    const auto offsetOf = [&](quint32 rva) -> qsizetype {
+        for (int i = 0; i < sections; ++i) {
+            const qsizetype h = sectionTable + 40 * i;
+            const quint32 start = u32(h + 12);
+            if (rva >= start && rva < start + qMax(u32(h + 8), u32(h + 16)))
+                return qsizetype(rva - start + u32(h + 20));
+        }
+        return -1;
+    };
+    QStringList dlls;
+    for (qsizetype d = offsetOf(importRva); d >= 0 && d + 20 <= exe.size(); d += 20) {
+        const quint32 nameRva = u32(d + 12);
+        if (nameRva == 0)
+            break;
+        const qsizetype name = offsetOf(nameRva);
+        if (name < 0)
+            return {};
+        dlls << QString::fromLatin1(exe.constData() + name).toLower();
+    }
+    return dlls;
+}
+#endif
+
 // Whatever address it is given, the simulator makes no network call at all.
+// On Linux strace watches its system calls. A Windows program reaches the
+// network only through Windows' socket and internet DLLs: the simulator
+// imports none of them.
 void TestSimulator::opensNoSocket()
 {
+#ifdef Q_OS_WIN
+    const QStringList dlls = importedDlls(fileBytes(simulator()));
+    qInfo("the simulator imports %s", qPrintable(dlls.join(QLatin1String(", "))));
+    QVERIFY(dlls.contains(QLatin1String("kernel32.dll")));
+    for (const char *network :
+         {"ws2_32.dll", "wsock32.dll", "mswsock.dll", "winhttp.dll", "wininet.dll", "urlmon.dll",
+          "iphlpapi.dll", "dnsapi.dll", "winsock.dll", "websocket.dll"})
+        QVERIFY2(!dlls.contains(QLatin1String(network)), network);
+    return;
+#endif
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is not installed");

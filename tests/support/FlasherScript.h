@@ -47,6 +47,10 @@ public:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // The arguments of the last run, or an empty list if it recorded none.
+    // The test flasher records them in UTF-8 on every platform: on Windows
+    // from the wide arguments the C runtime split, so none went through the
+    // ANSI code page; on Unix the bytes as they came, which Qt 6 encodes in
+    // UTF-8 there.
     QStringList recordedArgs() const
     {
         QFile f(argsPath());
@@ -59,7 +63,7 @@ public:
             all.chop(1);
         QStringList args;
         for (const QByteArray &a : all.split('\0'))
-            args << QString::fromLocal8Bit(a);
+            args << QString::fromUtf8(a);
         return args;
     }
 

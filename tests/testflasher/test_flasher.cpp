@@ -7,7 +7,8 @@
 //   sleep MS             pause
 //   cat PATH             write a file's bytes, unflushed
 //   drip PATH US         write a file one byte at a time, flushing and pausing US
-//                        microseconds after each byte
+//                        microseconds after each byte (pauses are real down to
+//                        the microsecond on every platform)
 //   cuts PATH SEED MAX US  write a file in pieces of 1..MAX bytes chosen by a
 //                        fixed-seed generator, flushing and pausing after each
 //   flood N PREFIX       write the lines PREFIX1 .. PREFIXN as fast as possible
@@ -15,24 +16,38 @@
 //                        WORD-th character is a blank
 //   pid PATH             write this process's id to PATH
 //   spawn-holder MS PATH start a child that keeps standard output open for MS
-//                        milliseconds (its id goes to PATH), then go on
-//   ignore-term          ignore the request to terminate
+//                        milliseconds (its id goes to PATH), then go on: a fork
+//                        on Unix; on Windows this program again, started hidden
+//                        with the output handles inherited
+//   ignore-term          ignore the request to terminate (Unix only: Windows
+//                        has no such request for a console program)
 //   close-output         close standard output and standard error
 //   chatter MS           write a numbered line every MS milliseconds, forever
 //   hang                 sleep until killed
-//   abort                abort (a crash)
-//   segv                 dereference a null pointer (a crash)
+//   abort                abort (a crash: SIGABRT on Unix; on Windows, where
+//                        abort() is an ordinary exit with code 3, a fail-fast
+//                        exception)
+//   segv                 write through a null pointer (a crash: SIGSEGV on
+//                        Unix, an access violation on Windows)
 //   exit CODE            exit with CODE
 //
 // The script's path comes from TEST_FLASHER_SCRIPT; without it the flasher
 // exits 0 at once. With TEST_FLASHER_ARGS the arguments are written to that
-// file, each followed by a NUL byte. It never opens a network connection.
+// file in UTF-8, each followed by a NUL byte: on Unix the bytes as they came
+// (the front-end's Qt encodes them in UTF-8 there), on Windows the wide
+// arguments as the C runtime split the command line, so nothing is lost to
+// the ANSI code page. The script, its paths and the recorded arguments are
+// UTF-8 on every platform. Its output is binary everywhere: on Windows too it
+// writes exactly the bytes the script says, a line feed as a line feed. It
+// never opens a network connection.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -46,20 +61,92 @@
 #    include <sys/types.h>
 #    include <unistd.h>
 #else
+#    ifndef NOMINMAX
+#        define NOMINMAX
+#    endif
+#    define WIN32_LEAN_AND_MEAN
+#    include <windows.h>
+
+#    include <fcntl.h>
+#    include <io.h>
 #    include <process.h>
 #endif
 
 namespace {
+
+#ifdef _WIN32
+// The first argument of the hidden pipe holder that spawn-holder starts; no
+// front-end passes it, and the holder records no arguments.
+const wchar_t HOLDER_MODE[] = L"--test-flasher-hold-output";
+
+std::string toUtf8(const wchar_t *text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? std::size_t(n) : 1, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
+    out.resize(out.size() - 1); // the NUL
+    return out;
+}
+#endif
+
+// A path from the script or the environment, which are UTF-8 (see above).
+std::filesystem::path fromUtf8(const std::string &path)
+{
+#if defined(__cpp_char8_t)
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+    return std::filesystem::u8path(path);
+#endif
+}
+
+// An environment variable in UTF-8, or nothing.
+bool environment(const char *name, std::string &value)
+{
+#ifdef _WIN32
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    const wchar_t *v = _wgetenv(wide.c_str());
+    if (!v)
+        return false;
+    value = toUtf8(v);
+#else
+    const char *v = std::getenv(name);
+    if (!v)
+        return false;
+    value = v;
+#endif
+    return true;
+}
 
 void sleepMs(long ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// A pause of `us` microseconds that really lasts that long. MinGW's thread
+// library sleeps whole milliseconds, rounded down, and the Windows timer may
+// be coarser still: there the last stretch is spent spinning (yielding) on
+// the high-resolution clock.
 void sleepUs(long us)
 {
-    if (us > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    if (us <= 0)
+        return;
+#ifdef _WIN32
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    const long long end = now.QuadPart + us * frequency.QuadPart / 1000000;
+    if (us > 3000)
+        Sleep(DWORD(us / 1000 - 2));
+    for (;;) {
+        QueryPerformanceCounter(&now);
+        if (now.QuadPart >= end)
+            break;
+        SwitchToThread();
+    }
+#else
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+#endif
 }
 
 std::string unescape(const std::string &s)
@@ -91,7 +178,7 @@ std::string unescape(const std::string &s)
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fromUtf8(path), std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -104,7 +191,7 @@ void writeRaw(const std::string &bytes)
 
 void writePid(const std::string &path, long pid)
 {
-    std::ofstream(path) << pid << '\n';
+    std::ofstream(fromUtf8(path)) << pid << '\n';
 }
 
 long ownPid()
@@ -131,21 +218,88 @@ void noCoreFile()
     std::exit(99);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Starts a child that holds standard output (and error) open for `ms`
+// milliseconds; returns its process id.
+long spawnHolder(long ms)
 {
-    if (const char *argsPath = std::getenv("TEST_FLASHER_ARGS")) {
-        std::ofstream rec(argsPath, std::ios::binary);
-        for (int i = 1; i < argc; ++i)
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifndef _WIN32
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sleepMs(ms);
+        std::_Exit(0);
+    }
+    return static_cast<long>(child);
+#else
+    // This program again, hidden, in holder mode. It inherits the output
+    // handles, so the pipe stays open while it lives, as a fork's would.
+    wchar_t self[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    if (length == 0 || length == std::size(self))
+        unsupported("spawn-holder (own path)");
+    std::wstring commandLine =
+            L"\"" + std::wstring(self, length) + L"\" " + HOLDER_MODE + L" " + std::to_wstring(ms);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (h && h != INVALID_HANDLE_VALUE)
+            SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &child)) {
+        std::fprintf(stderr, "test_flasher: cannot start the pipe holder (error %lu)\n",
+                     static_cast<unsigned long>(GetLastError()));
+        std::exit(98);
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return static_cast<long>(child.dwProcessId);
+#endif
+}
+
+[[noreturn]] void crashByAbort()
+{
+    std::fflush(stdout);
+    noCoreFile();
+#ifdef _WIN32
+    // abort() here is exit code 3, an ordinary exit: fail fast instead, as
+    // the simulator does, which ends the process with an exception code.
+    RaiseFailFastException(nullptr, nullptr, 0);
+#endif
+    std::abort();
+}
+
+[[noreturn]] void crashBySegv()
+{
+    std::fflush(stdout);
+    noCoreFile();
+    // Through a null the compiler cannot see, so that it neither drops the
+    // write nor turns it into a trap instruction: a real invalid access.
+    static volatile std::uintptr_t zero = 0;
+    *reinterpret_cast<volatile int *>(zero) = 1;
+    std::abort(); // not reached
+}
+
+int play(const std::vector<std::string> &argv)
+{
+    std::string argsPath;
+    if (environment("TEST_FLASHER_ARGS", argsPath)) {
+        std::ofstream rec(fromUtf8(argsPath), std::ios::binary);
+        for (std::size_t i = 1; i < argv.size(); ++i)
             rec << argv[i] << '\0';
     }
 
-    const char *scriptPath = std::getenv("TEST_FLASHER_SCRIPT");
-    if (!scriptPath)
+    std::string scriptPath;
+    if (!environment("TEST_FLASHER_SCRIPT", scriptPath))
         return 0;
 
-    std::ifstream script(scriptPath, std::ios::binary);
+    std::ifstream script(fromUtf8(scriptPath), std::ios::binary);
     std::string row;
     while (std::getline(script, row)) {
         if (!row.empty() && row.back() == '\r')
@@ -210,20 +364,10 @@ int main(int argc, char *argv[])
         } else if (cmd == "pid") {
             writePid(rest, ownPid());
         } else if (cmd == "spawn-holder") {
-#ifndef _WIN32
             long ms = 0;
             std::string pidPath;
             args >> ms >> pidPath;
-            std::fflush(stdout);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                sleepMs(ms);
-                std::_Exit(0);
-            }
-            writePid(pidPath, static_cast<long>(child));
-#else
-            unsupported(cmd);
-#endif
+            writePid(pidPath, spawnHolder(ms));
         } else if (cmd == "ignore-term") {
 #ifndef _WIN32
             std::signal(SIGTERM, SIG_IGN);
@@ -250,14 +394,9 @@ int main(int argc, char *argv[])
             for (;;)
                 sleepMs(1000);
         } else if (cmd == "abort") {
-            std::fflush(stdout);
-            noCoreFile();
-            std::abort();
+            crashByAbort();
         } else if (cmd == "segv") {
-            std::fflush(stdout);
-            noCoreFile();
-            volatile int *nowhere = nullptr;
-            *nowhere = 1;
+            crashBySegv();
         } else if (cmd == "exit") {
             std::fflush(stdout);
             std::exit(std::stoi(rest));
@@ -268,3 +407,31 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     return 0;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The wide entry point (MinGW links it with -municode): the C runtime splits
+// the command line into wide arguments, as a flasher built for Windows gets
+// them, and none is squeezed through the ANSI code page.
+int wmain(int argc, wchar_t *argv[])
+{
+    if (argc == 3 && std::wstring(argv[1]) == HOLDER_MODE) {
+        Sleep(DWORD(std::wcstol(argv[2], nullptr, 10)));
+        return 0;
+    }
+    // The script decides every byte: no C runtime turning each line feed
+    // into CR LF (a flasher that does is what the simulator tests show).
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(toUtf8(argv[i]));
+    return play(args);
+}
+#else
+int main(int argc, char *argv[])
+{
+    return play(std::vector<std::string>(argv, argv + argc));
+}
+#endif
