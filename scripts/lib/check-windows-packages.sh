@@ -1,0 +1,304 @@
+#!/bin/sh
+# Checks the Windows packages that cpack made in a cross build the way a
+# Windows user meets them, each part in a fresh Wine prefix:
+#   check-windows-packages.sh BUILD_DIR
+#
+#   zip        the ZIP holds exactly the expected files (never a flasher), and
+#              every DLL that a program file in it imports is either in the
+#              folder or part of Windows
+#   zip-run    the ZIP unpacked into an empty folder starts without WINEPATH,
+#              on Qt's windows platform, shows its window on a virtual X
+#              display, loads its DLLs and plugins from that folder only, and
+#              ends with exit code 0 after Alt+X
+#   installer  the installer runs silently, puts the program under Program
+#              Files with a Start-menu shortcut and an uninstall entry; the
+#              installed program starts and ends the same way; the silent
+#              uninstaller leaves none of it behind
+#
+# Called by scripts/test-windows.sh after cpack. Needs Wine (64-bit), Xvfb,
+# xdotool, xwininfo, unzip, strings and MinGW-w64's objdump (scripts/install-deps.sh
+# windows).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+exe_name=PellixFlasher.exe
+
+fail() {
+    echo "check-windows-packages: FAIL: $*" >&2
+    exit 1
+}
+say() {
+    printf 'check-windows-packages: %s\n' "$*"
+}
+
+# Wine runs what it starts with the environment it is given: nothing that
+# helps Qt or Windows find files elsewhere than in the package may leak in.
+unset WINEPATH
+for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    unset "$variable"
+done
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# lower TEXT: TEXT in lower case; Windows file names ignore case.
+lower() {
+    printf '%s\n' "$1" | tr '[:upper:]' '[:lower:]'
+}
+
+# show_window TITLE EXE LOG: run on a virtual X display (this script calls
+# itself through xvfb-run). Starts EXE (a Unix path) in Wine, waits for its
+# main window named TITLE, closes it with Alt+X and expects it to end with
+# exit code 0. Wine's list of the DLLs it loaded goes to LOG.
+show_window() {
+    title=$1
+    exe=$2
+    log=$3
+    WINEDEBUG=-all,+loaddll wine "$exe" 2>"$log" &
+    pid=$!
+    # Wine's first start in a prefix sets up the desktop first.
+    win=$(timeout 90 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) || true
+    if [ -z "$win" ]; then
+        kill "$pid" 2>/dev/null || true
+        wineserver -k || true
+        echo "no window named '$title' within 90 s" >&2
+        return 1
+    fi
+    echo "window $win: $(xwininfo -id "$win" | sed -n 's/^ *-geometry //p')"
+    xdotool windowfocus --sync "$win"
+    xdotool key alt+x
+    tries=0
+    while kill -0 "$pid" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 300 ]; then
+            kill "$pid" 2>/dev/null || true
+            wineserver -k || true
+            echo "still running 30 s after Alt+X" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    code=0
+    wait "$pid" || code=$?
+    # Wine's own processes end before the display goes away.
+    wineserver -w
+    if [ "$code" -ne 0 ]; then
+        echo "exit code $code after Alt+X" >&2
+        return 1
+    fi
+}
+
+if [ "${1:-}" = --show-window ]; then
+    shift
+    show_window "$@"
+    exit
+fi
+
+[ $# -eq 1 ] || fail "usage: check-windows-packages.sh BUILD_DIR"
+build=$(cd "$1" && pwd)
+set -- "$build"/pellix-flasher-*-win64.zip
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one pellix-flasher-*-win64.zip in $build, found: $*"
+zip=$1
+installer=${zip%.zip}.exe
+version=${zip##*/pellix-flasher-}
+version=${version%-win64.zip}
+title="Kelvora  –  Pellix Flasher  v$version"
+[ -f "$installer" ] || fail "no installer $installer beside the ZIP"
+objdump=x86_64-w64-mingw32-objdump
+command -v "$objdump" >/dev/null || fail "$objdump is missing (binutils-mingw-w64-x86-64)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/check-windows-packages.XXXXXX")
+prefixes=""
+cleanup() {
+    for prefix in $prefixes; do
+        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+# Debian's wine command starts the 32-bit loader whenever wine32 is
+# installed, and so fails on a kernel that runs no 32-bit programs. All that
+# runs here is 64-bit: then Wine's 64-bit loader is called directly, also by
+# the wine-prefix.sh and Wine's own helper commands.
+if ! wine --version >/dev/null 2>&1; then
+    [ -x /usr/lib/wine/wine64 ] || fail "wine does not run and there is no /usr/lib/wine/wine64"
+    mkdir "$work/wine-bin"
+    for name in wine wine-stable; do
+        printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$work/wine-bin/$name"
+        chmod +x "$work/wine-bin/$name"
+    done
+    PATH="$work/wine-bin:$PATH"
+    export WINELOADER=/usr/lib/wine/wine64
+    say "wine does not run here (no 32-bit support?); using /usr/lib/wine/wine64"
+fi
+
+# new_prefix NAME: makes a fresh Wine prefix and sets WINEPREFIX to it.
+new_prefix() {
+    WINEPREFIX="$work/$1"
+    export WINEPREFIX
+    prefixes="$prefixes $WINEPREFIX"
+    sh "$here/wine-prefix.sh" "$WINEPREFIX" || fail "could not make a Wine prefix in $WINEPREFIX"
+}
+
+# on_display EXE LOG: show_window on a virtual X display of its own.
+on_display() {
+    xvfb-run -a -s '-screen 0 1280x1024x24' \
+        sh "$here/check-windows-packages.sh" --show-window "$title" "$@"
+}
+
+# check_loaded LOG DIR: the program's own DLLs (all that Wine did not supply
+# itself) came from the Windows folder DIR, and Qt loaded the plugins that
+# the package carries for it.
+check_loaded() {
+    dir=$(lower "$2" | tr '\\' '/')
+    sed -n 's/.*Loaded L"\(.*\)" at [0-9A-Fa-f]*: native$/\1/p' "$1" |
+        sed 's/\\\\/\//g' | tr '[:upper:]' '[:lower:]' >"$work/native"
+    [ -s "$work/native" ] || fail "Wine's log names no DLL of the program's own: $(head -3 "$1")"
+    while read -r dll; do
+        case "$dll" in
+        "$dir"/*) ;;
+        *) fail "the program loaded $dll, from outside $2" ;;
+        esac
+    done <"$work/native"
+    for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll; do
+        grep -qx "$dir/bin/$plugin" "$work/native" || fail "the program did not load $plugin from its folder"
+    done
+    say "  loaded from the folder: $(sed "s|^$dir/||" "$work/native" | tr '\n' ' ')"
+}
+
+# What both packages hold, relative to the folder they install into.
+LC_ALL=C sort >"$work/expected" <<LIST
+LICENSE.txt
+bin/$exe_name
+bin/Qt6Core.dll
+bin/Qt6Gui.dll
+bin/Qt6Widgets.dll
+bin/imageformats/qico.dll
+bin/libgcc_s_seh-1.dll
+bin/libstdc++-6.dll
+bin/libwinpthread-1.dll
+bin/platforms/qwindows.dll
+bin/styles/qwindowsvistastyle.dll
+licenses/Qt/GPL-3.0-only.txt
+licenses/Qt/LGPL-3.0-only.txt
+LIST
+
+# file_list DIR: the files under DIR, relative to it, sorted.
+file_list() {
+    (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# no_flasher DIR: a package must never put a flasher where the maker's belongs.
+no_flasher() {
+    found=$(find "$1" -iname 'pellix_flash*' -o -iname '*simulator*')
+    [ -z "$found" ] || fail "a flasher or simulator in the package: $found"
+}
+
+# ---- zip: contents and imports ----
+started=$(date +%s)
+say "zip: $zip ($(stat -c %s "$zip") bytes)"
+new_prefix zip
+unzip -q "$zip" -d "$work/unpacked"
+set -- "$work"/unpacked/*
+[ $# -eq 1 ] && [ -d "$1" ] || fail "the ZIP does not hold one top folder: $*"
+zip_root=$1
+no_flasher "$zip_root"
+file_list "$zip_root" >"$work/zip-files"
+diff -u "$work/expected" "$work/zip-files" || fail "the ZIP holds other files than expected"
+say "  files as expected: $(wc -l <"$work/expected") files, no flasher"
+
+"$objdump" -p "$zip_root/bin/$exe_name" >"$work/objdump"
+grep -q '^Magic.*020b' "$work/objdump" || fail "$exe_name is no 64-bit program"
+grep -q '^Subsystem.*Windows GUI' "$work/objdump" || fail "$exe_name is no GUI program (it would open a console)"
+
+ls "$WINEPREFIX/drive_c/windows/system32" | tr '[:upper:]' '[:lower:]' >"$work/system-dlls"
+ls "$zip_root/bin" | tr '[:upper:]' '[:lower:]' >"$work/folder-dlls"
+find "$zip_root" -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort >"$work/programs"
+while read -r program; do
+    name=${program#"$zip_root"/}
+    "$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' >"$work/imports"
+    [ -s "$work/imports" ] || fail "$name imports no DLL at all?"
+    own=""
+    system=0
+    while read -r dll; do
+        dll_lower=$(lower "$dll")
+        if grep -qxF "$dll_lower" "$work/folder-dlls"; then
+            own="$own $dll"
+        elif grep -qxF "$dll_lower" "$work/system-dlls"; then
+            system=$((system + 1))
+        else
+            case "$dll_lower" in
+            api-ms-win-* | ext-ms-win-*) system=$((system + 1)) ;;
+            *) fail "$name imports $dll, which is neither in bin/ nor part of Windows" ;;
+            esac
+        fi
+    done <"$work/imports"
+    say "  $name imports${own:- no DLL of the folder} + $system of Windows"
+done <"$work/programs"
+say "zip: PASS ($(($(date +%s) - started)) s)"
+
+# ---- zip-run: the unpacked folder starts and ends on its own ----
+started=$(date +%s)
+new_prefix zip-run
+mkdir "$work/empty"
+unzip -q "$zip" -d "$work/empty"
+run_root=$(find "$work/empty" -mindepth 1 -maxdepth 1 -type d)
+say "zip-run: wine $run_root/bin/$exe_name, no WINEPATH, no QT_QPA_PLATFORM"
+on_display "$run_root/bin/$exe_name" "$work/zip-run.log" ||
+    fail "the program of the unpacked ZIP did not show its window and end after Alt+X"
+check_loaded "$work/zip-run.log" "z:$run_root"
+say "zip-run: PASS ($(($(date +%s) - started)) s)"
+
+# ---- installer: install, start, uninstall ----
+started=$(date +%s)
+say "installer: $installer ($(stat -c %s "$installer") bytes, $("$objdump" -f "$installer" | sed -n 's/.*file format //p'))"
+new_prefix installer
+program_files="$WINEPREFIX/drive_c/Program Files"
+install_dir="$program_files/Pellix Flasher"
+wine "$installer" /S || fail "the silent installer failed (exit code $?)"
+wineserver -w
+
+[ -f "$install_dir/bin/$exe_name" ] || fail "nothing installed in $install_dir: $(ls "$program_files" "$program_files (x86)" 2>&1)"
+no_flasher "$install_dir"
+file_list "$install_dir" >"$work/installed-files"
+echo Uninstall.exe | LC_ALL=C sort -m - "$work/expected" >"$work/expected-installed"
+diff -u "$work/expected-installed" "$work/installed-files" || fail "the installer put other files in place than expected"
+say "  installed in C:\\Program Files\\Pellix Flasher: the ZIP's files and Uninstall.exe"
+
+shortcuts=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name '*.lnk' | LC_ALL=C sort)
+shortcut=$(echo "$shortcuts" | grep '/Pellix Flasher/Pellix Flasher\.lnk$') ||
+    fail "no Start-menu shortcut Pellix Flasher\\Pellix Flasher.lnk; shortcuts: $shortcuts"
+# A shortcut keeps its target's path in 8-bit and in 16-bit characters.
+{ strings "$shortcut" && strings -e l "$shortcut"; } >"$work/shortcut"
+grep -qiF "Pellix Flasher\\bin\\$exe_name" "$work/shortcut" ||
+    fail "the shortcut does not start bin\\$exe_name: $(tr '\n' ' ' <"$work/shortcut")"
+say "  Start-menu shortcut: ${shortcut#"$WINEPREFIX"/}"
+
+# The uninstall entry, where Windows's list of programs finds it.
+uninstall_key=$(awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key) }
+    /^"DisplayName"="Pellix Flasher / { print key }' "$WINEPREFIX/system.reg")
+case "$uninstall_key" in
+*'\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\'*) ;;
+*) fail "no uninstall entry named Pellix Flasher in the registry (found: '$uninstall_key')" ;;
+esac
+case "$uninstall_key" in
+*Wow6432Node*) fail "the uninstall entry is in the 32-bit view of the registry: $uninstall_key" ;;
+esac
+say "  uninstall entry: $uninstall_key"
+
+say "installer: wine C:\\Program Files\\Pellix Flasher\\bin\\$exe_name"
+on_display "$install_dir/bin/$exe_name" "$work/installed-run.log" ||
+    fail "the installed program did not show its window and end after Alt+X"
+check_loaded "$work/installed-run.log" 'c:\program files\pellix flasher'
+
+wine "$install_dir/Uninstall.exe" /S || fail "the silent uninstaller failed (exit code $?)"
+# The uninstaller runs on from a copy of itself and returns at once.
+wineserver -w
+[ ! -e "$install_dir" ] || fail "the uninstaller left $install_dir behind: $(file_list "$install_dir" | tr '\n' ' ')"
+left=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/*' -iname '*pellix*')
+[ -z "$left" ] || fail "the uninstaller left the Start menu's $left behind"
+left=$(grep -i -e pellix -e kelvora "$WINEPREFIX/system.reg" || true)
+[ -z "$left" ] || fail "the uninstaller left registry entries behind: $left"
+say "  uninstalled: no folder, shortcut or registry entry left"
+say "installer: PASS ($(($(date +%s) - started)) s)"
+say "PASS"
