@@ -4,8 +4,7 @@
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need
 #   install-deps.sh windows   also what the Windows build made here needs: the
-#                             MinGW-w64 compilers, Wine, and 32-bit Wine for the
-#                             NSIS installer, which is a 32-bit program
+#                             MinGW-w64 compilers and (64-bit) Wine
 set -eu
 . "$(dirname "$0")/lib/apt.sh"
 
@@ -40,14 +39,9 @@ g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix
 wine
 wine64
-wine32:i386
 imagemagick
 unzip
 "
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        echo "Adding the i386 architecture for 32-bit Wine"
-        $SUDO dpkg --add-architecture i386
-    fi
 fi
 
 missing=""
