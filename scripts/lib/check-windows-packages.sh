@@ -16,8 +16,8 @@
 #              uninstaller leaves none of it behind
 #
 # Called by scripts/test-windows.sh after cpack. Needs Wine (64-bit), Xvfb,
-# xdotool, xwininfo, unzip, strings and MinGW-w64's objdump (scripts/install-deps.sh
-# windows).
+# xdotool, xwininfo, unzip, strings and MinGW-w64's objdump, all of which
+# scripts/install-deps.sh windows installs.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 exe_name=PellixFlasher.exe
@@ -38,6 +38,20 @@ for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
 done
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Every program here is a 64-bit one. Debian's wine script starts the 32-bit
+# loader whenever wine32 is installed, which a kernel without 32-bit support
+# cannot run, so the 64-bit loader starts them, as in the tests, and
+# (WINELOADER) the processes they start in turn. wine-prefix.sh takes it as
+# WINE too.
+WINE=wine
+for loader in /usr/lib/wine/wine64 /usr/lib64/wine/wine64 /opt/wine-stable/bin/wine64; do
+    if [ -x "$loader" ]; then
+        WINE=$loader
+        export WINELOADER="$loader"
+        break
+    fi
+done
+export WINE
 
 # lower TEXT: TEXT in lower case; Windows file names ignore case.
 lower() {
@@ -52,10 +66,14 @@ show_window() {
     title=$1
     exe=$2
     log=$3
-    WINEDEBUG=-all,+loaddll wine "$exe" 2>"$log" &
+    WINEDEBUG=-all,+loaddll "$WINE" "$exe" 2>"$log" &
     pid=$!
-    # Wine's first start in a prefix sets up the desktop first.
+    # Wine's first start in a prefix sets up the desktop first. The first
+    # window found has been seen to go again while the program was still
+    # starting: the one to close is the one still there a second later.
     win=$(timeout 90 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) || true
+    [ -z "$win" ] || sleep 1
+    win=$(xdotool search --onlyvisible --name "^$title\$" | head -1) || true
     if [ -z "$win" ]; then
         kill "$pid" 2>/dev/null || true
         wineserver -k || true
@@ -115,22 +133,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
-
-# Debian's wine command starts the 32-bit loader whenever wine32 is
-# installed, and so fails on a kernel that runs no 32-bit programs. All that
-# runs here is 64-bit: then Wine's 64-bit loader is called directly, also by
-# the wine-prefix.sh and Wine's own helper commands.
-if ! wine --version >/dev/null 2>&1; then
-    [ -x /usr/lib/wine/wine64 ] || fail "wine does not run and there is no /usr/lib/wine/wine64"
-    mkdir "$work/wine-bin"
-    for name in wine wine-stable; do
-        printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$work/wine-bin/$name"
-        chmod +x "$work/wine-bin/$name"
-    done
-    PATH="$work/wine-bin:$PATH"
-    export WINELOADER=/usr/lib/wine/wine64
-    say "wine does not run here (no 32-bit support?); using /usr/lib/wine/wine64"
-fi
 
 # new_prefix NAME: makes a fresh Wine prefix and sets WINEPREFIX to it.
 new_prefix() {
@@ -255,7 +257,7 @@ say "installer: $installer ($(stat -c %s "$installer") bytes, $("$objdump" -f "$
 new_prefix installer
 program_files="$WINEPREFIX/drive_c/Program Files"
 install_dir="$program_files/Pellix Flasher"
-wine "$installer" /S || fail "the silent installer failed (exit code $?)"
+"$WINE" "$installer" /S || fail "the silent installer failed (exit code $?)"
 wineserver -w
 
 [ -f "$install_dir/bin/$exe_name" ] || fail "nothing installed in $install_dir: $(ls "$program_files" "$program_files (x86)" 2>&1)"
@@ -291,7 +293,7 @@ on_display "$install_dir/bin/$exe_name" "$work/installed-run.log" ||
     fail "the installed program did not show its window and end after Alt+X"
 check_loaded "$work/installed-run.log" 'c:\program files\pellix flasher'
 
-wine "$install_dir/Uninstall.exe" /S || fail "the silent uninstaller failed (exit code $?)"
+"$WINE" "$install_dir/Uninstall.exe" /S || fail "the silent uninstaller failed (exit code $?)"
 # The uninstaller runs on from a copy of itself and returns at once.
 wineserver -w
 [ ! -e "$install_dir" ] || fail "the uninstaller left $install_dir behind: $(file_list "$install_dir" | tr '\n' ' ')"
