@@ -133,15 +133,22 @@ void LogDocumentTest::sameAsAppendHtml()
     }
 }
 
+// One read of `count` lines "PREFIX0" to "PREFIX<count-1>".
+static QByteArray numberedLines(const QByteArray &prefix, int count)
+{
+    QByteArray read;
+    for (int i = 0; i < count; ++i)
+        read += prefix + QByteArray::number(i) + '\n';
+    return read;
+}
+
 void LogDocumentTest::readBecomesOneEditAndOneScroll()
 {
     MainWindow w;
     MainWindowProbe p(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QByteArray read;
-    for (int i = 0; i < 500; ++i)
-        read += "trace line " + QByteArray::number(i) + '\n';
+    const QByteArray read = numberedLines("trace line ", 500);
 
     QScrollBar *bar = p.logView()->verticalScrollBar();
     int contentChanges = 0;
@@ -167,10 +174,7 @@ void LogDocumentTest::readThatLogsNothingLeavesTheViewAlone()
     MainWindowProbe p(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QByteArray earlier;
-    for (int i = 0; i < 200; ++i)
-        earlier += "earlier line " + QByteArray::number(i) + '\n';
-    p.receiveChunk(earlier);
+    p.receiveChunk(numberedLines("earlier line ", 200));
     QScrollBar *bar = p.logView()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(0); // the user scrolls up to read
