@@ -454,14 +454,17 @@ void MainWindow::takeOutput(const QByteArray &chunk)
 }
 
 // Decodes whole lines only, so a character cut between two reads is never
-// decoded in halves.
-void MainWindow::classifyLines(const QByteArray &bytes)
+// decoded in halves. Each line is decoded on its own: in a Windows code page
+// of two-byte characters a lead byte at the end of a line would otherwise take
+// the line feed after it, and a NUL would end the decoding of every line after.
+void MainWindow::classifyLines(QByteArrayView bytes)
 {
-    const QString all = QString::fromLocal8Bit(bytes);
-    const QStringList pieces = all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     batchLog([&] {
-        for (const QString &piece : pieces) {
-            const QString line = piece.trimmed();
+        while (!bytes.isEmpty()) {
+            const qsizetype end = bytes.indexOf('\n');
+            const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
+            bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+            const QString line = QString::fromLocal8Bit(piece).trimmed();
             if (!line.isEmpty())
                 updateProgressFromLine(line);
         }

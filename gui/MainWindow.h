@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMainWindow>
 #include <QProcess>
 
@@ -53,7 +54,7 @@ private:
     void updateProgressFromLine(const QString &line);
     QString flasherBinaryPath() const;
     void takeOutput(const QByteArray &chunk);
-    void classifyLines(const QByteArray &bytes);
+    void classifyLines(QByteArrayView bytes);
 
     QLineEdit *m_ipEdit;
     QLineEdit *m_hexFileEdit;

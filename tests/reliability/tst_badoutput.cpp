@@ -194,21 +194,6 @@ void BadOutputTest::shownAsText()
     QStringList texts;
     for (const LogEntry &e : log)
         texts << e.text;
-    // Known fault of the window where the local encoding is a Windows code
-    // page of two-byte characters (932 here): it decodes all the complete
-    // lines of a read at once, and once Qt 6.4 meets bytes that are no text
-    // there it decodes character by character, taking a lead byte and the
-    // line feed after it for one character, which it drops, and stopping at
-    // the first NUL. A line then swallows the next, or all after a NUL is lost.
-    const QByteArray tag(QTest::currentDataTag());
-    if (LocalText::isDoubleByteCodePage()
-        && (tag == "character cut off by the line end"
-            || tag == "no text, then a NUL a line later"))
-        QEXPECT_FAIL("",
-                     "known fault in a code page of two-byte characters: the window decodes a "
-                     "read's lines together, and bytes that are no text there make it merge "
-                     "lines or drop all after a NUL",
-                     Abort);
     QCOMPARE(texts, logged);
     for (const LogEntry &e : log)
         QCOMPARE(e.color, color);

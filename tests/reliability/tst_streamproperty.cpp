@@ -271,14 +271,6 @@ void StreamPropertyTest::randomStreamsRandomCuts()
     StreamMaker maker(SEED);
     qint64 lines = 0;
     qint64 reads = 0;
-    // Known fault: in a Windows code page of two-byte characters, a read
-    // holding bytes that are no text there loses or merges lines (the window
-    // decodes all the complete lines of a read at once; see the report of
-    // this test). Such cases are counted, not failed; every other case must
-    // hold.
-    const bool knownFault = LocalText::isDoubleByteCodePage();
-    int faultCases = 0;
-    QString firstFault;
 
     for (int n = 1; n <= CASES; ++n) {
         const QByteArray stream = maker.stream();
@@ -287,15 +279,6 @@ void StreamPropertyTest::randomStreamsRandomCuts()
                                       .arg(n)
                                       .arg(SEED)
                                       .arg(printable(stream));
-        const bool mayHitFault = knownFault && !LocalText::isText(stream);
-        // A broken rule: a failure, or a count for the known fault.
-        const auto broken = [&](const QString &what) {
-            if (!mayHitFault)
-                return false;
-            if (faultCases++ == 0)
-                firstFault = what;
-            return true;
-        };
 
         // As a new run would leave the window.
         p.logView()->clear();
@@ -320,55 +303,28 @@ void StreamPropertyTest::randomStreamsRandomCuts()
         model.line(LocalText::decode(stream.sliced(tailStart)));
         lines += stream.count('\n') + (tailStart < stream.size() ? 1 : 0);
 
-        if (p.progressBar()->value() != complete.bar) {
-            const QString what = QStringLiteral("bar at %1, %2 expected; %3")
-                                         .arg(p.progressBar()->value())
-                                         .arg(complete.bar)
-                                         .arg(which);
-            if (!broken(what))
-                QFAIL(qPrintable(what));
-            p.finish(0, QProcess::NormalExit);
-            continue;
-        }
-        if (logEntries(p.logView()).size() != complete.logged) {
-            const QString what = QStringLiteral("%1 entries before the end, %2 expected; %3")
-                                         .arg(logEntries(p.logView()).size())
-                                         .arg(complete.logged)
-                                         .arg(which);
-            if (!broken(what))
-                QFAIL(qPrintable(what));
-            p.finish(0, QProcess::NormalExit);
-            continue;
-        }
+        QVERIFY2(p.progressBar()->value() == complete.bar,
+                 qPrintable(QStringLiteral("bar at %1, %2 expected; %3")
+                                    .arg(p.progressBar()->value())
+                                    .arg(complete.bar)
+                                    .arg(which)));
+        QVERIFY2(logEntries(p.logView()).size() == complete.logged,
+                 qPrintable(QStringLiteral("%1 entries before the end, %2 expected; %3")
+                                    .arg(logEntries(p.logView()).size())
+                                    .arg(complete.logged)
+                                    .arg(which)));
         p.finish(0, QProcess::NormalExit);
         const qsizetype entries = logEntries(p.logView()).size();
-        if (entries != model.logged + 1) { // and the closing banner
-            const QString what = QStringLiteral("%1 entries, %2 expected; %3")
-                                         .arg(entries)
-                                         .arg(model.logged + 1)
-                                         .arg(which);
-            if (!broken(what))
-                QFAIL(qPrintable(what));
-        }
+        QVERIFY2(entries == model.logged + 1, // and the closing banner
+                 qPrintable(QStringLiteral("%1 entries, %2 expected; %3")
+                                    .arg(entries)
+                                    .arg(model.logged + 1)
+                                    .arg(which)));
         QVERIFY2(p.stage() == Stage::Done, qPrintable(which));
     }
     qInfo("%d streams, %lld lines, cut into %lld reads, decoded in %s: every one as the model "
-          "says but %d that hit the known fault",
-          CASES, lines, reads, qPrintable(LocalText::name()), faultCases);
-
-    if (faultCases > 0)
-        QEXPECT_FAIL("",
-                     "known fault of the window in a Windows code page of two-byte characters: "
-                     "a read with bytes that are no text there loses or merges lines, since "
-                     "the window decodes all the complete lines of a read at once and Qt 6.4 "
-                     "then decodes character by character, stopping at a NUL and taking a "
-                     "lead byte with the line feed after it",
-                     Continue);
-    QVERIFY2(faultCases == 0,
-             qPrintable(QStringLiteral("%1 of %2 cases; the first: %3")
-                                .arg(faultCases)
-                                .arg(CASES)
-                                .arg(firstFault)));
+          "says",
+          CASES, lines, reads, qPrintable(LocalText::name()));
 }
 
 PELLIX_TEST_MAIN(StreamPropertyTest)

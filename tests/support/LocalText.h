@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #ifdef Q_OS_WIN
@@ -61,36 +60,6 @@ inline QString name()
                     : QStringLiteral("code page %1").arg(GetACP());
 #else
     return QStringLiteral("UTF-8");
-#endif
-}
-
-// Whether `bytes` are text in the local encoding: no byte sequence in them is
-// invalid there.
-inline bool isText(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return true;
-#ifdef Q_OS_WIN
-    if (!isUtf8())
-        return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.constData(),
-                                   int(bytes.size()), nullptr, 0)
-                > 0;
-#endif
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(bytes);
-    return !utf8.hasError();
-}
-
-// Whether this is a Windows code page of one or two bytes per character
-// (932, 936, 949, 950), which Qt 6.4 decodes through the system, byte
-// sequences it cannot decode included.
-inline bool isDoubleByteCodePage()
-{
-#ifdef Q_OS_WIN
-    CPINFO info = {};
-    return !isUtf8() && GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2;
-#else
-    return false;
 #endif
 }
 
