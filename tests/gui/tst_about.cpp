@@ -54,7 +54,7 @@ static QImage argb(const QImage &image)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-class AboutTest : public QObject
+class tst_About : public QObject
 {
     Q_OBJECT
 
@@ -74,7 +74,7 @@ private:
     QAction *m_aboutAct = nullptr;
 };
 
-void AboutTest::initTestCase()
+void tst_About::initTestCase()
 {
     // One window for every opening: each must find the dialog built afresh.
     m_window = std::make_unique<MainWindow>();
@@ -87,17 +87,17 @@ void AboutTest::initTestCase()
     QVERIFY(m_aboutAct);
 }
 
-void AboutTest::cleanupTestCase()
+void tst_About::cleanupTestCase()
 {
     m_window.reset();
 }
 
-bool AboutTest::openAbout(const std::function<void(QDialog *)> &inspect)
+bool tst_About::openAbout(const std::function<void(QDialog *)> &inspect)
 {
     return withModal([this] { m_aboutAct->trigger(); }, inspect);
 }
 
-void AboutTest::dialogLayout()
+void tst_About::dialogLayout()
 {
     const QImage logo = argb(QImage(QStringLiteral(":/kelvoraicon.png")));
     QVERIFY(!logo.isNull());
@@ -153,7 +153,7 @@ void AboutTest::dialogLayout()
     QVERIFY(opened);
 }
 
-void AboutTest::makerDetails()
+void tst_About::makerDetails()
 {
     QString text;
     QVERIFY(openAbout([&text](QDialog *dlg) {
@@ -202,7 +202,7 @@ void AboutTest::makerDetails()
     QCOMPARE(links, QStringList{QStringLiteral("https://%1 %1").arg(host)});
 }
 
-void AboutTest::closing_data()
+void tst_About::closing_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
@@ -214,7 +214,7 @@ void AboutTest::closing_data()
     QTest::newRow("close button") << QStringLiteral("close") << int(QDialog::Rejected);
 }
 
-void AboutTest::closing()
+void tst_About::closing()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
@@ -261,5 +261,5 @@ void AboutTest::closing()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-PELLIX_TEST_MAIN(AboutTest)
+PELLIX_TEST_MAIN(tst_About)
 #include "tst_about.moc"

@@ -16,7 +16,7 @@ static const char CYAN[] = "#4fc3f7";
 static const char RED[] = "#e74c3c";
 static const char GREY[] = "#d4d4d4";
 
-class ClassifierTest : public QObject
+class tst_Classifier : public QObject
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ private slots:
     void piecesOfAChunk();
 };
 
-void ClassifierTest::line_data()
+void tst_Classifier::line_data()
 {
     QTest::addColumn<Stage>("stageBefore");
     QTest::addColumn<int>("barBefore");
@@ -125,7 +125,7 @@ void ClassifierTest::line_data()
         GREEN);
 }
 
-void ClassifierTest::line()
+void tst_Classifier::line()
 {
     QFETCH(Stage, stageBefore);
     QFETCH(int, barBefore);
@@ -162,7 +162,7 @@ void ClassifierTest::line()
     }
 }
 
-void ClassifierTest::piecesOfAChunk_data()
+void tst_Classifier::piecesOfAChunk_data()
 {
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QStringList>("logged");
@@ -177,7 +177,7 @@ void ClassifierTest::piecesOfAChunk_data()
             << QStringList{"programming: 3/3 (100%)"};
 }
 
-void ClassifierTest::piecesOfAChunk()
+void tst_Classifier::piecesOfAChunk()
 {
     QFETCH(QByteArray, chunk);
     QFETCH(QStringList, logged);
@@ -192,5 +192,5 @@ void ClassifierTest::piecesOfAChunk()
     }
 }
 
-PELLIX_TEST_MAIN(ClassifierTest)
+PELLIX_TEST_MAIN(tst_Classifier)
 #include "tst_classifier.moc"

@@ -26,7 +26,7 @@ using Stage = MainWindow::Stage;
 
 static const int RUN_TIMEOUT_MS = 15000;
 
-class FlashRunTest : public QObject
+class tst_FlashRun : public QObject
 {
     Q_OBJECT
 
@@ -60,18 +60,18 @@ private:
     std::unique_ptr<TestFlasher> m_script;
 };
 
-void FlashRunTest::init()
+void tst_FlashRun::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void FlashRunTest::cleanup()
+void tst_FlashRun::cleanup()
 {
     m_script.reset();
 }
 
-void FlashRunTest::fullRunReachesDone_data()
+void tst_FlashRun::fullRunReachesDone_data()
 {
     QTest::addColumn<bool>("crlf");
     QTest::newRow("LF line ends") << false;
@@ -79,7 +79,7 @@ void FlashRunTest::fullRunReachesDone_data()
     QTest::newRow("CR LF line ends") << true;
 }
 
-void FlashRunTest::fullRunReachesDone()
+void tst_FlashRun::fullRunReachesDone()
 {
     QFETCH(bool, crlf);
     QByteArray output =
@@ -118,7 +118,7 @@ void FlashRunTest::fullRunReachesDone()
     QCOMPARE(log.last().color, QStringLiteral("#2ecc71"));
 }
 
-void FlashRunTest::commandLine_data()
+void tst_FlashRun::commandLine_data()
 {
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("hexPadding");
@@ -133,7 +133,7 @@ void FlashRunTest::commandLine_data()
                                     << "" << false << "device-7.local";
 }
 
-void FlashRunTest::commandLine()
+void tst_FlashRun::commandLine()
 {
     QFETCH(QString, ip);
     QFETCH(QString, hexPadding);
@@ -156,7 +156,7 @@ void FlashRunTest::commandLine()
     QCOMPARE(p.hexFileEdit()->text(), hexPadding + m_script->hexFile() + hexPadding);
 }
 
-void FlashRunTest::debugBoxCountsAtPress()
+void tst_FlashRun::debugBoxCountsAtPress()
 {
     QVERIFY(m_script->set({"sleep 300"}));
     MainWindow w;
@@ -174,14 +174,14 @@ void FlashRunTest::debugBoxCountsAtPress()
     QVERIFY(!m_script->recordedArgs().contains("-d"));
 }
 
-void FlashRunTest::flasherLocation_data()
+void tst_FlashRun::flasherLocation_data()
 {
     QTest::addColumn<int>("where");
     QTest::newRow("beside") << int(FlasherPlacement::Beside);
     QTest::newRow("only in parent") << int(FlasherPlacement::Parent);
 }
 
-void FlashRunTest::flasherLocation()
+void tst_FlashRun::flasherLocation()
 {
     QFETCH(int, where);
     QVERIFY(FlasherPlacement::place(FlasherPlacement::Where(where)));
@@ -198,7 +198,7 @@ void FlashRunTest::flasherLocation()
     QCOMPARE(p.stage(), Stage::Done);
 }
 
-void FlashRunTest::failedCheckKeepsPreviousRun_data()
+void tst_FlashRun::failedCheckKeepsPreviousRun_data()
 {
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("hex"); // "@" stands for the existing HEX file
@@ -230,7 +230,7 @@ void FlashRunTest::failedCheckKeepsPreviousRun_data()
                                    "pellix_flash is in the same directory as this application.";
 }
 
-void FlashRunTest::failedCheckKeepsPreviousRun()
+void tst_FlashRun::failedCheckKeepsPreviousRun()
 {
     QFETCH(QString, ip);
     QFETCH(QString, hex);
@@ -288,7 +288,7 @@ void FlashRunTest::failedCheckKeepsPreviousRun()
     QVERIFY(p.browseBtn()->isEnabled());
 }
 
-void FlashRunTest::browse_data()
+void tst_FlashRun::browse_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("accept");
@@ -298,7 +298,7 @@ void FlashRunTest::browse_data()
     QTest::newRow("pick a file") << "old.hex" << true;
 }
 
-void FlashRunTest::browse()
+void tst_FlashRun::browse()
 {
     QFETCH(QString, before);
     QFETCH(bool, accept);
@@ -334,7 +334,7 @@ void FlashRunTest::browse()
     QCOMPARE(p.statusLabel()->text(), QStringLiteral("Ready"));
 }
 
-void FlashRunTest::verdictFromExit_data()
+void tst_FlashRun::verdictFromExit_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<bool>("success");
@@ -349,7 +349,7 @@ void FlashRunTest::verdictFromExit_data()
                               << "=== Flash FAILED  (exit code 255) ===";
 }
 
-void FlashRunTest::verdictFromExit()
+void tst_FlashRun::verdictFromExit()
 {
     QFETCH(QStringList, script);
     QFETCH(bool, success);
@@ -370,7 +370,7 @@ void FlashRunTest::verdictFromExit()
     QCOMPARE(last.color, success ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c"));
 }
 
-void FlashRunTest::verdictReported_data()
+void tst_FlashRun::verdictReported_data()
 {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QProcess::ExitStatus>("status");
@@ -388,7 +388,7 @@ void FlashRunTest::verdictReported_data()
                                    << "=== Flash FAILED  (exit code -1073741819) ===";
 }
 
-void FlashRunTest::verdictReported()
+void tst_FlashRun::verdictReported()
 {
     QFETCH(int, exitCode);
     QFETCH(QProcess::ExitStatus, status);
@@ -411,7 +411,7 @@ void FlashRunTest::verdictReported()
              success ? QStringLiteral("Done") : QStringLiteral("Flash failed"));
 }
 
-void FlashRunTest::linesCutBetweenReads()
+void tst_FlashRun::linesCutBetweenReads()
 {
     // A line cut in two, then a last line without a line feed.
     QVERIFY(m_script->set({"out checking bootl", "flush", "sleep 150", "out oader\\n", "flush",
@@ -433,7 +433,7 @@ void FlashRunTest::linesCutBetweenReads()
 
 // The flasher writes in the local encoding; a read that ends inside one of
 // its characters of several bytes must not break the character.
-void FlashRunTest::characterCutBetweenReads()
+void tst_FlashRun::characterCutBetweenReads()
 {
     // A word with a character of several bytes in the local encoding: an
     // umlaut in UTF-8, a kanji in the East Asian code pages.
@@ -475,7 +475,7 @@ void FlashRunTest::characterCutBetweenReads()
     QCOMPARE(texts.at(1), word);
 }
 
-void FlashRunTest::flasherThatCannotStart_data()
+void tst_FlashRun::flasherThatCannotStart_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("executable");
@@ -493,7 +493,7 @@ void FlashRunTest::flasherThatCannotStart_data()
 // (CreateProcess fails with ERROR_BAD_EXE_FORMAT); on Unix a file without
 // the execute permission or with contents that are neither a program nor a
 // script.
-void FlashRunTest::flasherThatCannotStart()
+void tst_FlashRun::flasherThatCannotStart()
 {
     QFETCH(QByteArray, contents);
     QFETCH(bool, executable);
@@ -542,5 +542,5 @@ void FlashRunTest::flasherThatCannotStart()
     QCOMPARE(p.stage(), Stage::Done);
 }
 
-PELLIX_TEST_MAIN(FlashRunTest)
+PELLIX_TEST_MAIN(tst_FlashRun)
 #include "tst_flashrun.moc"

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-class LifecycleTest : public QObject
+class tst_Lifecycle : public QObject
 {
     Q_OBJECT
 
@@ -50,18 +50,18 @@ static void closeWindow(MainWindow *w, CloseBy how)
     }
 }
 
-void LifecycleTest::init()
+void tst_Lifecycle::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void LifecycleTest::cleanup()
+void tst_Lifecycle::cleanup()
 {
     m_script.reset();
 }
 
-void LifecycleTest::closingEndsWithZero_data()
+void tst_Lifecycle::closingEndsWithZero_data()
 {
     QTest::addColumn<CloseBy>("how");
     QTest::newRow("File > Exit") << CloseBy::ExitAction;
@@ -69,7 +69,7 @@ void LifecycleTest::closingEndsWithZero_data()
     QTest::newRow("title bar") << CloseBy::TitleBar;
 }
 
-void LifecycleTest::closingEndsWithZero()
+void tst_Lifecycle::closingEndsWithZero()
 {
     QFETCH(CloseBy, how);
     MainWindow w;
@@ -83,7 +83,7 @@ void LifecycleTest::closingEndsWithZero()
     QVERIFY(!w.isVisible());
 }
 
-void LifecycleTest::quittingMidRunEndsTheFlasher_data()
+void tst_Lifecycle::quittingMidRunEndsTheFlasher_data()
 {
     QTest::addColumn<QStringList>("behaviour");
     QTest::addColumn<int>("minMs");
@@ -97,7 +97,7 @@ void LifecycleTest::quittingMidRunEndsTheFlasher_data()
 // The flasher has started a child (a fork on Unix, a second process on
 // Windows); quitting must end both: the process group on Unix, the job
 // object on Windows.
-void LifecycleTest::quittingMidRunEndsTheFlasher()
+void tst_Lifecycle::quittingMidRunEndsTheFlasher()
 {
 #if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
     QSKIP("tells a live process from a dead one only through /proc or the Windows API");
@@ -158,5 +158,5 @@ void LifecycleTest::quittingMidRunEndsTheFlasher()
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(childPid), 1000);
 }
 
-PELLIX_TEST_MAIN(LifecycleTest)
+PELLIX_TEST_MAIN(tst_Lifecycle)
 #include "tst_lifecycle.moc"

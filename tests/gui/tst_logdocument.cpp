@@ -53,7 +53,7 @@ static QStringList describe(const QTextDocument *doc)
     return out;
 }
 
-class LogDocumentTest : public QObject
+class tst_LogDocument : public QObject
 {
     Q_OBJECT
 
@@ -64,7 +64,7 @@ private slots:
     void readThatLogsNothingLeavesTheViewAlone();
 };
 
-void LogDocumentTest::sameAsAppendHtml_data()
+void tst_LogDocument::sameAsAppendHtml_data()
 {
     QTest::addColumn<QList<Entry>>("entries");
 
@@ -102,7 +102,7 @@ void LogDocumentTest::sameAsAppendHtml_data()
     QTest::newRow("long line") << texts({QString(200000, QLatin1Char('y'))}, grey);
 }
 
-void LogDocumentTest::sameAsAppendHtml()
+void tst_LogDocument::sameAsAppendHtml()
 {
     QFETCH(QList<Entry>, entries);
 
@@ -142,7 +142,7 @@ static QByteArray numberedLines(const QByteArray &prefix, int count)
     return read;
 }
 
-void LogDocumentTest::readBecomesOneEditAndOneScroll()
+void tst_LogDocument::readBecomesOneEditAndOneScroll()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -168,7 +168,7 @@ void LogDocumentTest::readBecomesOneEditAndOneScroll()
 
 // A user who scrolled up to read an earlier line must not be pulled down by
 // reads that add nothing to the log, many a second while programming runs.
-void LogDocumentTest::readThatLogsNothingLeavesTheViewAlone()
+void tst_LogDocument::readThatLogsNothingLeavesTheViewAlone()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -192,5 +192,5 @@ void LogDocumentTest::readThatLogsNothingLeavesTheViewAlone()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-PELLIX_TEST_MAIN(LogDocumentTest)
+PELLIX_TEST_MAIN(tst_LogDocument)
 #include "tst_logdocument.moc"

@@ -62,7 +62,7 @@ static QAction *findAction(MainWindow &w, const QString &text)
     return nullptr;
 }
 
-class MenusTest : public QObject
+class tst_Menus : public QObject
 {
     Q_OBJECT
 
@@ -88,7 +88,7 @@ private:
     QTemporaryDir m_scratch;
 };
 
-void MenusTest::init()
+void tst_Menus::init()
 {
     // Both schemes, so a link that came out as http would be caught too.
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "openUrl");
@@ -96,7 +96,7 @@ void MenusTest::init()
     m_catcher.urls.clear();
 }
 
-void MenusTest::cleanup()
+void tst_Menus::cleanup()
 {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
@@ -104,7 +104,7 @@ void MenusTest::cleanup()
     qunsetenv("TEST_FLASHER_SCRIPT");
 }
 
-QString MenusTest::flasherBeside() const
+QString tst_Menus::flasherBeside() const
 {
 #ifdef Q_OS_WIN
     return QCoreApplication::applicationDirPath() + QStringLiteral("/pellix_flash.exe");
@@ -113,7 +113,7 @@ QString MenusTest::flasherBeside() const
 #endif
 }
 
-void MenusTest::menuStructure()
+void tst_Menus::menuStructure()
 {
     MainWindow w;
     QStringList seen;
@@ -130,7 +130,7 @@ void MenusTest::menuStructure()
     QCOMPARE(seen, expected);
 }
 
-void MenusTest::entries_data()
+void tst_Menus::entries_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("iconPath");
@@ -146,7 +146,7 @@ void MenusTest::entries_data()
                            << QKeySequence::keyBindings(QKeySequence::HelpContents);
 }
 
-void MenusTest::entries()
+void tst_Menus::entries()
 {
     QFETCH(QString, text);
     QFETCH(QString, iconPath);
@@ -169,14 +169,14 @@ void MenusTest::entries()
     QCOMPARE(shown, expected);
 }
 
-void MenusTest::exitClosesWindow_data()
+void tst_Menus::exitClosesWindow_data()
 {
     QTest::addColumn<bool>("byKey");
     QTest::newRow("File > Exit") << false;
     QTest::newRow("Alt+X") << true;
 }
 
-void MenusTest::exitClosesWindow()
+void tst_Menus::exitClosesWindow()
 {
     QFETCH(bool, byKey);
     MainWindow w;
@@ -201,7 +201,7 @@ void MenusTest::exitClosesWindow()
     QVERIFY(!w.isVisible());
 }
 
-void MenusTest::helpKeyOpensAbout_data()
+void tst_Menus::helpKeyOpensAbout_data()
 {
     QTest::addColumn<int>("focus");
     QTest::newRow("address") << 0;
@@ -212,7 +212,7 @@ void MenusTest::helpKeyOpensAbout_data()
     QTest::newRow("log") << 5;
 }
 
-void MenusTest::helpKeyOpensAbout()
+void tst_Menus::helpKeyOpensAbout()
 {
     QFETCH(int, focus);
     MainWindow w;
@@ -235,7 +235,7 @@ void MenusTest::helpKeyOpensAbout()
     QCOMPARE(visibleState(w), before);
 }
 
-void MenusTest::webLinks_data()
+void tst_Menus::webLinks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("url");
@@ -244,7 +244,7 @@ void MenusTest::webLinks_data()
                                << QString::fromLatin1(DOWNLOADS_URL);
 }
 
-void MenusTest::webLinks()
+void tst_Menus::webLinks()
 {
     QFETCH(QString, text);
     QFETCH(QString, url);
@@ -266,7 +266,7 @@ void MenusTest::webLinks()
 
 // While the flasher runs, the help key and the links work, and the run goes
 // on behind the About dialog to its normal end.
-void MenusTest::helpDuringRun()
+void tst_Menus::helpDuringRun()
 {
     QVERIFY(m_scratch.isValid());
     QFile::remove(flasherBeside());
@@ -324,5 +324,5 @@ void MenusTest::helpDuringRun()
              qPrintable(log));
 }
 
-PELLIX_TEST_MAIN(MenusTest)
+PELLIX_TEST_MAIN(tst_Menus)
 #include "tst_menus.moc"

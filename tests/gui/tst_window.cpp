@@ -42,7 +42,7 @@ static void fillLog(MainWindowProbe &p, int count, const QString &pattern)
         p.appendLog(pattern.arg(i), QString());
 }
 
-class WindowTest : public QObject
+class tst_Window : public QObject
 {
     Q_OBJECT
 
@@ -65,7 +65,7 @@ private slots:
     void logKeepsEveryEntry();
 };
 
-void WindowTest::startState()
+void tst_Window::startState()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -125,7 +125,7 @@ void WindowTest::startState()
     QCOMPARE(p.process()->processChannelMode(), QProcess::MergedChannels);
 }
 
-void WindowTest::layoutOrder()
+void tst_Window::layoutOrder()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -169,7 +169,7 @@ void WindowTest::layoutOrder()
     QCOMPARE(fileRow->itemAt(1)->widget(), p.browseBtn());
 }
 
-void WindowTest::fixedSizesHoldWhenResized_data()
+void tst_Window::fixedSizesHoldWhenResized_data()
 {
     QTest::addColumn<QSize>("requested");
     QTest::newRow("tiny") << QSize(50, 50);
@@ -177,7 +177,7 @@ void WindowTest::fixedSizesHoldWhenResized_data()
     QTest::newRow("huge") << QSize(1900, 1400);
 }
 
-void WindowTest::fixedSizesHoldWhenResized()
+void tst_Window::fixedSizesHoldWhenResized()
 {
     QFETCH(QSize, requested);
     MainWindow w;
@@ -196,7 +196,7 @@ void WindowTest::fixedSizesHoldWhenResized()
     QVERIFY2(p.logView()->height() >= 200, qPrintable(QString::number(p.logView()->height())));
 }
 
-void WindowTest::stageTable_data()
+void tst_Window::stageTable_data()
 {
     QTest::addColumn<Stage>("stage");
     QTest::addColumn<int>("bar");
@@ -222,7 +222,7 @@ void WindowTest::stageTable_data()
                             << QStringLiteral("#e74c3c");
 }
 
-void WindowTest::stageTable()
+void tst_Window::stageTable()
 {
     QFETCH(Stage, stage);
     QFETCH(int, bar);
@@ -245,7 +245,7 @@ void WindowTest::stageTable()
     QCOMPARE(p.stageLabel()->alignment(), Qt::AlignCenter);
 }
 
-void WindowTest::stageMoves()
+void tst_Window::stageMoves()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -277,7 +277,7 @@ void WindowTest::stageMoves()
     QCOMPARE(p.progressBar()->value(), 0);
 }
 
-void WindowTest::stageOutOfRangeShowsNothing()
+void tst_Window::stageOutOfRangeShowsNothing()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -291,7 +291,7 @@ void WindowTest::stageOutOfRangeShowsNothing()
     }
 }
 
-void WindowTest::logEscapesAndColours_data()
+void tst_Window::logEscapesAndColours_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("color");
@@ -311,7 +311,7 @@ void WindowTest::logEscapesAndColours_data()
     row("runs of blanks collapse", "a  \t b", "", "a b", "#d4d4d4");
 }
 
-void WindowTest::logEscapesAndColours()
+void tst_Window::logEscapesAndColours()
 {
     QFETCH(QString, text);
     QFETCH(QString, color);
@@ -333,7 +333,7 @@ void WindowTest::logEscapesAndColours()
             QStringLiteral("Courier New")));
 }
 
-void WindowTest::logEmptyTextAppendsNothing()
+void tst_Window::logEmptyTextAppendsNothing()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -350,7 +350,7 @@ void WindowTest::logEmptyTextAppendsNothing()
     QCOMPARE(bar->value(), 3);
 }
 
-void WindowTest::logBlanksOnlyIsAnEntry()
+void tst_Window::logBlanksOnlyIsAnEntry()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -365,7 +365,7 @@ void WindowTest::logBlanksOnlyIsAnEntry()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-void WindowTest::logScrollsToNewestEvenWhenScrolledUp()
+void tst_Window::logScrollsToNewestEvenWhenScrolledUp()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -382,7 +382,7 @@ void WindowTest::logScrollsToNewestEvenWhenScrolledUp()
     QVERIFY(bar->maximum() > 0);
 }
 
-void WindowTest::logKeepsEveryEntry()
+void tst_Window::logKeepsEveryEntry()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -394,5 +394,5 @@ void WindowTest::logKeepsEveryEntry()
     QCOMPARE(texts.last(), QStringLiteral("entry %1").arg(count - 1));
 }
 
-PELLIX_TEST_MAIN(WindowTest)
+PELLIX_TEST_MAIN(tst_Window)
 #include "tst_window.moc"

@@ -65,7 +65,7 @@ QHash<QString, QString> desktopEntry(const QString &path)
 
 } // namespace
 
-class InstallTest : public QObject
+class tst_Install : public QObject
 {
     Q_OBJECT
 
@@ -85,7 +85,7 @@ private:
     QTemporaryDir m_prefix;
 };
 
-void InstallTest::initTestCase()
+void tst_Install::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
     const ToolResult r = runTool(QStringLiteral(CMAKE_COMMAND),
@@ -94,7 +94,7 @@ void InstallTest::initTestCase()
     QVERIFY2(r.exitCode == 0, qPrintable(r.output));
 }
 
-void InstallTest::installsExactlyTheseFiles()
+void tst_Install::installsExactlyTheseFiles()
 {
     QStringList expected = {
             QStringLiteral("bin/") + EXE,
@@ -123,7 +123,7 @@ void InstallTest::installsExactlyTheseFiles()
     QVERIFY(exe.isExecutable());
 }
 
-void InstallTest::desktopEntryStartsTheInstalledProgram()
+void tst_Install::desktopEntryStartsTheInstalledProgram()
 {
     const QString path = installed(QStringLiteral("share/applications/%1.desktop").arg(APP_ID));
     const ToolResult r = runTool(QStringLiteral("desktop-file-validate"), {path});
@@ -140,7 +140,7 @@ void InstallTest::desktopEntryStartsTheInstalledProgram()
     QCOMPARE(entry.value(QStringLiteral("Terminal")), QStringLiteral("false"));
 }
 
-void InstallTest::metainfoDescribesTheProgram()
+void tst_Install::metainfoDescribesTheProgram()
 {
     const QString path = installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(APP_ID));
     const ToolResult r = runTool(QStringLiteral("appstreamcli"),
@@ -178,7 +178,7 @@ void InstallTest::metainfoDescribesTheProgram()
     QCOMPARE(newestRelease, QStringLiteral(PELLIX_VERSION));
 }
 
-void InstallTest::menuIcons_data()
+void tst_Install::menuIcons_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("source");
@@ -189,7 +189,7 @@ void InstallTest::menuIcons_data()
                 << QStringLiteral(PELLIX_SOURCE_DIR "/packaging/linux/icons/logo-%1.png").arg(size);
 }
 
-void InstallTest::menuIcons()
+void tst_Install::menuIcons()
 {
     QFETCH(int, size);
     QFETCH(QString, source);
@@ -205,7 +205,7 @@ void InstallTest::menuIcons()
                      qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
-void InstallTest::installedProgramKeepsNoBuildPaths()
+void tst_Install::installedProgramKeepsNoBuildPaths()
 {
     // A run path into the build tree would load libraries from wherever the
     // package was built, if that folder exists on the user's machine. Paths
@@ -221,7 +221,7 @@ void InstallTest::installedProgramKeepsNoBuildPaths()
     }
 }
 
-void InstallTest::installedProgramStarts()
+void tst_Install::installedProgramStarts()
 {
     // A missing library, plugin or resource ends the program at once; a
     // healthy one waits for its window to be closed.
@@ -237,5 +237,5 @@ void InstallTest::installedProgramStarts()
     program.waitForFinished();
 }
 
-PELLIX_TEST_MAIN(InstallTest)
+PELLIX_TEST_MAIN(tst_Install)
 #include "tst_install.moc"

@@ -24,7 +24,7 @@ static const char CYAN[] = "#4fc3f7";
 static const char RED[] = "#e74c3c";
 static const char GREY[] = "#d4d4d4";
 
-class BadOutputTest : public QObject
+class tst_BadOutput : public QObject
 {
     Q_OBJECT
 
@@ -41,13 +41,13 @@ private:
     std::unique_ptr<TestFlasher> m_script;
 };
 
-void BadOutputTest::init()
+void tst_BadOutput::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void BadOutputTest::cleanup()
+void tst_BadOutput::cleanup()
 {
     m_script.reset();
 }
@@ -73,7 +73,7 @@ static QString richFormatIn(const QTextDocument *doc)
     return {};
 }
 
-void BadOutputTest::shownAsText_data()
+void tst_BadOutput::shownAsText_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QStringList>("logged"); // as the log shows it, runs of blanks as one
@@ -160,7 +160,7 @@ void BadOutputTest::shownAsText_data()
     row("placeholders", "%1 %2 done\n", {"%1 %2 done"}, GREY);
 }
 
-void BadOutputTest::shownAsText()
+void tst_BadOutput::shownAsText()
 {
     QFETCH(QByteArray, output);
     QFETCH(QStringList, logged);
@@ -199,7 +199,7 @@ void BadOutputTest::shownAsText()
         QCOMPARE(e.color, color);
 }
 
-void BadOutputTest::separatorKeepsOneEntry_data()
+void tst_BadOutput::separatorKeepsOneEntry_data()
 {
     QTest::addColumn<QChar>("character");
 
@@ -214,7 +214,7 @@ void BadOutputTest::separatorKeepsOneEntry_data()
 // the log chooses to show one, the line around it is still one entry. A
 // flasher can write one only where the local encoding holds it (UTF-8 does,
 // the Windows code pages do not).
-void BadOutputTest::separatorKeepsOneEntry()
+void tst_BadOutput::separatorKeepsOneEntry()
 {
     QFETCH(QChar, character);
     if (!LocalText::holds(QString(character)))
@@ -236,5 +236,5 @@ void BadOutputTest::separatorKeepsOneEntry()
              qPrintable(texts.first()));
 }
 
-PELLIX_TEST_MAIN(BadOutputTest)
+PELLIX_TEST_MAIN(tst_BadOutput)
 #include "tst_badoutput.moc"

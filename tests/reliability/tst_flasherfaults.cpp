@@ -41,7 +41,7 @@ static const int HOLDER_MS = 30000;
 // A run whose flasher has exited must end well before its holder lets go.
 static const int VERDICT_BOUND_MS = 5000;
 
-class FlasherFaultsTest : public QObject
+class tst_FlasherFaults : public QObject
 {
     Q_OBJECT
 
@@ -58,18 +58,18 @@ private:
     std::unique_ptr<TestFlasher> m_script;
 };
 
-void FlasherFaultsTest::init()
+void tst_FlasherFaults::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void FlasherFaultsTest::cleanup()
+void tst_FlasherFaults::cleanup()
 {
     m_script.reset();
 }
 
-void FlasherFaultsTest::crash_data()
+void tst_FlasherFaults::crash_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("logged"); // between the two banners
@@ -88,7 +88,7 @@ void FlasherFaultsTest::crash_data()
     QTest::newRow("segfault mid-run") << output + QStringList{"segv"} << shown << SEGV_CODE;
 }
 
-void FlasherFaultsTest::crash()
+void tst_FlasherFaults::crash()
 {
     QFETCH(QStringList, script);
     QFETCH(QStringList, logged);
@@ -123,7 +123,7 @@ void FlasherFaultsTest::crash()
 
 // The holder is a fork on Unix and a second process on Windows that inherits
 // the output handles: either way the pipe stays open after the flasher exits.
-void FlasherFaultsTest::childHoldingThePipe()
+void tst_FlasherFaults::childHoldingThePipe()
 {
     const QString holderPidFile = m_script->path(QStringLiteral("holder.pid"));
     QVERIFY(m_script->set({"line Program flash",
@@ -155,7 +155,7 @@ void FlasherFaultsTest::childHoldingThePipe()
     QTRY_VERIFY(!processAlive(holderPid));
 }
 
-void FlasherFaultsTest::closedOutputKeepsTheRunGoing()
+void tst_FlasherFaults::closedOutputKeepsTheRunGoing()
 {
 #if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
     QSKIP("tells a live process from a dead one only through /proc or the Windows API");
@@ -190,5 +190,5 @@ void FlasherFaultsTest::closedOutputKeepsTheRunGoing()
     QVERIFY(!processAlive(flasherPid));
 }
 
-PELLIX_TEST_MAIN(FlasherFaultsTest)
+PELLIX_TEST_MAIN(tst_FlasherFaults)
 #include "tst_flasherfaults.moc"

@@ -71,7 +71,7 @@ struct Outcome
     QString status;
 };
 
-class ReadCutsTest : public QObject
+class tst_ReadCuts : public QObject
 {
     Q_OBJECT
 
@@ -109,7 +109,7 @@ static QString describe(const QList<LogEntry> &log)
 }
 
 // The fixture handed to the window in one piece, and the run ended with 0.
-void ReadCutsTest::initTestCase()
+void tst_ReadCuts::initTestCase()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -140,18 +140,18 @@ void ReadCutsTest::initTestCase()
           qlonglong(LocalText::multiByteCharacters(QString::fromUtf8(FIXTURE_UTF8)).size()));
 }
 
-void ReadCutsTest::init()
+void tst_ReadCuts::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void ReadCutsTest::cleanup()
+void tst_ReadCuts::cleanup()
 {
     m_script.reset();
 }
 
-void ReadCutsTest::sameAsWhole_data()
+void tst_ReadCuts::sameAsWhole_data()
 {
     QTest::addColumn<QString>("command"); // %1: the fixture's path
     QTest::addColumn<bool>("mustBeCut");
@@ -173,7 +173,7 @@ void ReadCutsTest::sameAsWhole_data()
             << "cuts %1 2024 40 " + QString::number(3000 * slow) << true;
 }
 
-void ReadCutsTest::sameAsWhole()
+void tst_ReadCuts::sameAsWhole()
 {
     QFETCH(QString, command);
     QFETCH(bool, mustBeCut);
@@ -208,7 +208,7 @@ void ReadCutsTest::sameAsWhole()
 // Every character of several bytes cut after its first byte, read by read as
 // the window takes them from the pipe: each read but the last ends inside a
 // character.
-void ReadCutsTest::everyCharacterCutInTwo()
+void tst_ReadCuts::everyCharacterCutInTwo()
 {
     const QString text = QString::fromUtf8(FIXTURE_UTF8);
     if (LocalText::multiByteCharacters(text).isEmpty())
@@ -249,5 +249,5 @@ void ReadCutsTest::everyCharacterCutInTwo()
     QCOMPARE(p.stage(), m_reference.stage);
 }
 
-PELLIX_TEST_MAIN(ReadCutsTest)
+PELLIX_TEST_MAIN(tst_ReadCuts)
 #include "tst_readcuts.moc"

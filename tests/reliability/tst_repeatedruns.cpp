@@ -16,7 +16,7 @@
 
 static const int RUNS = 200;
 
-class RepeatedRunsTest : public QObject
+class tst_RepeatedRuns : public QObject
 {
     Q_OBJECT
 
@@ -30,18 +30,18 @@ private:
     std::unique_ptr<TestFlasher> m_script;
 };
 
-void RepeatedRunsTest::init()
+void tst_RepeatedRuns::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void RepeatedRunsTest::cleanup()
+void tst_RepeatedRuns::cleanup()
 {
     m_script.reset();
 }
 
-void RepeatedRunsTest::manyRunsInOneWindow()
+void tst_RepeatedRuns::manyRunsInOneWindow()
 {
     if (ProcessCensus::openDescriptors() < 0 || ProcessCensus::childProcesses() < 0)
         QSKIP("this system tells neither open descriptors nor child processes");
@@ -85,5 +85,5 @@ void RepeatedRunsTest::manyRunsInOneWindow()
     QCOMPARE(childrenAfter, 0);
 }
 
-PELLIX_TEST_MAIN(RepeatedRunsTest)
+PELLIX_TEST_MAIN(tst_RepeatedRuns)
 #include "tst_repeatedruns.moc"

@@ -256,7 +256,7 @@ QString printable(const QByteArray &bytes)
 
 } // namespace
 
-class StreamPropertyTest : public QObject
+class tst_StreamProperty : public QObject
 {
     Q_OBJECT
 
@@ -264,7 +264,7 @@ private slots:
     void randomStreamsRandomCuts();
 };
 
-void StreamPropertyTest::randomStreamsRandomCuts()
+void tst_StreamProperty::randomStreamsRandomCuts()
 {
     MainWindow w;
     MainWindowProbe p(w);
@@ -327,5 +327,5 @@ void StreamPropertyTest::randomStreamsRandomCuts()
           CASES, lines, reads, qPrintable(LocalText::name()));
 }
 
-PELLIX_TEST_MAIN(StreamPropertyTest)
+PELLIX_TEST_MAIN(tst_StreamProperty)
 #include "tst_streamproperty.moc"

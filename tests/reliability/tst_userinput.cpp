@@ -52,7 +52,7 @@ static QByteArray standInScript(const QString &name, const QString &log)
 #endif
 }
 
-class UserInputTest : public QObject
+class tst_UserInput : public QObject
 {
     Q_OBJECT
 
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<TestFlasher> m_script;
 };
 
-void UserInputTest::initTestCase()
+void tst_UserInput::initTestCase()
 {
     QVERIFY(m_sandbox.isValid());
     const QDir sandbox(m_sandbox.path());
@@ -109,7 +109,7 @@ void UserInputTest::initTestCase()
     QVERIFY(QDir::setCurrent(m_work));
 }
 
-void UserInputTest::cleanupTestCase()
+void tst_UserInput::cleanupTestCase()
 {
     if (!m_savedCurrent.isEmpty())
         QDir::setCurrent(m_savedCurrent);
@@ -119,25 +119,25 @@ void UserInputTest::cleanupTestCase()
         qputenv("HOME", m_savedHome);
 }
 
-void UserInputTest::init()
+void tst_UserInput::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void UserInputTest::cleanup()
+void tst_UserInput::cleanup()
 {
     m_script.reset();
     for (const QString &name : workFiles())
         QFile::remove(QDir(m_work).filePath(name));
 }
 
-QStringList UserInputTest::workFiles() const
+QStringList tst_UserInput::workFiles() const
 {
     return QDir(m_work).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-void UserInputTest::oneUnchangedArgument_data()
+void tst_UserInput::oneUnchangedArgument_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("hexName"); // created in the current folder, given relative
@@ -197,7 +197,7 @@ void UserInputTest::oneUnchangedArgument_data()
 #endif
 }
 
-void UserInputTest::oneUnchangedArgument()
+void tst_UserInput::oneUnchangedArgument()
 {
     QFETCH(QString, address);
     QFETCH(QString, hexName);
@@ -222,5 +222,5 @@ void UserInputTest::oneUnchangedArgument()
     QVERIFY(QFile::exists(m_homeCanary));
 }
 
-PELLIX_TEST_MAIN(UserInputTest)
+PELLIX_TEST_MAIN(tst_UserInput)
 #include "tst_userinput.moc"

@@ -42,7 +42,7 @@ private:
     qint64 m_longestMs = 0;
 };
 
-class VolumeTest : public QObject
+class tst_Volume : public QObject
 {
     Q_OBJECT
 
@@ -58,20 +58,20 @@ private:
     std::unique_ptr<TestFlasher> m_script;
 };
 
-void VolumeTest::init()
+void tst_Volume::init()
 {
     m_script = std::make_unique<TestFlasher>();
     QVERIFY(m_script->placed());
 }
 
-void VolumeTest::cleanup()
+void tst_Volume::cleanup()
 {
     m_script.reset();
 }
 
 // First of the tests, so that no earlier test's freed memory hides the
 // log's growth.
-void VolumeTest::flood()
+void tst_Volume::flood()
 {
     const QString prefix = QStringLiteral("row-");
     QVERIFY(m_script->set({QStringLiteral("flood %1 %2").arg(FLOOD_LINES).arg(prefix)}));
@@ -120,7 +120,7 @@ void VolumeTest::flood()
 
 // Ten megabytes in one line, broken by a blank every eight characters as a
 // hex dump or a trace would be.
-void VolumeTest::hugeLine()
+void tst_Volume::hugeLine()
 {
     const int wordLength = 8;
     QVERIFY(m_script->set({QStringLiteral("bigline %1 %2").arg(HUGE_LINE_BYTES).arg(wordLength)}));
@@ -151,7 +151,7 @@ void VolumeTest::hugeLine()
 // to show than its length. Ten megabytes of it would tell a fault apart only
 // after an hour, so two sizes are compared: sixteen times the text may take
 // about sixteen times as long, not two hundred and fifty-six.
-void VolumeTest::unbrokenLineCostGrowsLinearly()
+void tst_Volume::unbrokenLineCostGrowsLinearly()
 {
     auto showLineMs = [](int bytes) {
         MainWindow w;
@@ -184,5 +184,5 @@ void VolumeTest::unbrokenLineCostGrowsLinearly()
     QVERIFY2(growth < 64, qPrintable(QStringLiteral("x%1").arg(growth)));
 }
 
-PELLIX_TEST_MAIN(VolumeTest)
+PELLIX_TEST_MAIN(tst_Volume)
 #include "tst_volume.moc"

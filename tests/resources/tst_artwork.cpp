@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class ArtworkTest : public QObject
+class tst_Artwork : public QObject
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ private:
     QTemporaryDir m_out;
 };
 
-void ArtworkTest::initTestCase()
+void tst_Artwork::initTestCase()
 {
     QVERIFY(m_out.isValid());
     QProcess artwork;
@@ -45,7 +45,7 @@ void ArtworkTest::initTestCase()
     QCOMPARE(artwork.exitCode(), 0);
 }
 
-void ArtworkTest::pngMatchesCommitted_data()
+void tst_Artwork::pngMatchesCommitted_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *name :
@@ -55,7 +55,7 @@ void ArtworkTest::pngMatchesCommitted_data()
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-void ArtworkTest::pngMatchesCommitted()
+void tst_Artwork::pngMatchesCommitted()
 {
     // Pixels, not bytes: the compressed stream may differ between zlib
     // versions while the picture is the same.
@@ -69,7 +69,7 @@ void ArtworkTest::pngMatchesCommitted()
     QCOMPARE(then, now);
 }
 
-void ArtworkTest::icoMatchesCommitted()
+void tst_Artwork::icoMatchesCommitted()
 {
     const QString name = QStringLiteral("gui/kelvoraicon.ico");
     const QByteArray now = fileBytes(generated(name));
@@ -77,5 +77,5 @@ void ArtworkTest::icoMatchesCommitted()
     QCOMPARE(fileBytes(committed(name)), now);
 }
 
-PELLIX_TEST_MAIN(ArtworkTest)
+PELLIX_TEST_MAIN(tst_Artwork)
 #include "tst_artwork.moc"

@@ -33,7 +33,7 @@ static QByteArray committedFile(const QString &name)
     return fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/") + name);
 }
 
-class ResourcesTest : public QObject
+class tst_Resources : public QObject
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ private slots:
     void icoDecodesAsThePng();
 };
 
-void ResourcesTest::registeredByStaticInitialisation()
+void tst_Resources::registeredByStaticInitialisation()
 {
     // Nothing in this program asked for the collection, yet it is there.
     for (const char *name : NAMES)
@@ -67,7 +67,7 @@ void ResourcesTest::registeredByStaticInitialisation()
         QVERIFY2(QFile::exists(resourcePath(name)), name);
 }
 
-void ResourcesTest::onlyAtTheRoot()
+void tst_Resources::onlyAtTheRoot()
 {
     const QSet<QString> ours = [] {
         QSet<QString> s;
@@ -102,14 +102,14 @@ void ResourcesTest::onlyAtTheRoot()
     }
 }
 
-void ResourcesTest::storedUncompressedAsCommitted_data()
+void tst_Resources::storedUncompressedAsCommitted_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *name : NAMES)
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-void ResourcesTest::storedUncompressedAsCommitted()
+void tst_Resources::storedUncompressedAsCommitted()
 {
     QFETCH(QString, name);
     const QResource entry(QStringLiteral(":/") + name);
@@ -122,7 +122,7 @@ void ResourcesTest::storedUncompressedAsCommitted()
     QCOMPARE(fileBytes(entry.fileName()), committed);
 }
 
-void ResourcesTest::pngSizeAndFormat_data()
+void tst_Resources::pngSizeAndFormat_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
@@ -135,7 +135,7 @@ void ResourcesTest::pngSizeAndFormat_data()
     QTest::newRow("logo") << QStringLiteral("kelvoraicon.png") << QSize(32, 32) << true;
 }
 
-void ResourcesTest::pngSizeAndFormat()
+void tst_Resources::pngSizeAndFormat()
 {
     QFETCH(QString, name);
     QFETCH(QSize, size);
@@ -174,7 +174,7 @@ void ResourcesTest::pngSizeAndFormat()
     }
 }
 
-void ResourcesTest::icoLayout()
+void tst_Resources::icoLayout()
 {
     const QByteArray ico = fileBytes(QStringLiteral(":/kelvoraicon.ico"));
     const IcoLayout l = IcoLayout::read(ico);
@@ -211,7 +211,7 @@ void ResourcesTest::icoLayout()
     QCOMPARE(qint64(ico.size()), qint64(l.imageOffset) + l.bytesInRes);
 }
 
-void ResourcesTest::icoPixelsAreThePng()
+void tst_Resources::icoPixelsAreThePng()
 {
     const QByteArray ico = fileBytes(QStringLiteral(":/kelvoraicon.ico"));
     const IcoLayout l = IcoLayout::read(ico);
@@ -242,7 +242,7 @@ void ResourcesTest::icoPixelsAreThePng()
     QCOMPARE(mask, QByteArray(32 * 4, '\0'));
 }
 
-void ResourcesTest::icoDecodesAsThePng()
+void tst_Resources::icoDecodesAsThePng()
 {
     // The window icon is built from the .ico through Qt's own reader; what
     // that reader sees must be the logo too.
@@ -254,5 +254,5 @@ void ResourcesTest::icoDecodesAsThePng()
              png.convertToFormat(QImage::Format_ARGB32));
 }
 
-PELLIX_TEST_MAIN(ResourcesTest)
+PELLIX_TEST_MAIN(tst_Resources)
 #include "tst_resources.moc"

@@ -174,7 +174,7 @@ bool readModule(const QString &path, QList<ResEntry> &entries, QString &error)
 
 } // namespace
 
-class WinResourcesTest : public QObject
+class tst_WinResources : public QObject
 {
     Q_OBJECT
 
@@ -194,7 +194,7 @@ private:
     QList<ResEntry> m_entries;
 };
 
-void WinResourcesTest::initTestCase()
+void tst_WinResources::initTestCase()
 {
 #ifdef PELLIX_EXE_PATH
     QString error;
@@ -237,7 +237,7 @@ void WinResourcesTest::initTestCase()
 #endif
 }
 
-const ResEntry *WinResourcesTest::find(const QString &type, const QString &name) const
+const ResEntry *tst_WinResources::find(const QString &type, const QString &name) const
 {
     for (const ResEntry &e : m_entries)
         if (e.type == type && e.name == name)
@@ -245,7 +245,7 @@ const ResEntry *WinResourcesTest::find(const QString &type, const QString &name)
     return nullptr;
 }
 
-void WinResourcesTest::onlyIconAndManifest()
+void tst_WinResources::onlyIconAndManifest()
 {
     QStringList keys;
     for (const ResEntry &e : m_entries)
@@ -262,7 +262,7 @@ void WinResourcesTest::onlyIconAndManifest()
     QCOMPARE(keys, expected);
 }
 
-void WinResourcesTest::iconGroup()
+void tst_WinResources::iconGroup()
 {
     const ResEntry *group = find(ordinal(GROUP_ICON_TYPE), QStringLiteral("IDI_ICON1"));
     QVERIFY(group);
@@ -287,7 +287,7 @@ void WinResourcesTest::iconGroup()
     QCOMPARE(u16(18), quint16(1)); // the icon image it stands for
 }
 
-void WinResourcesTest::iconImageIsTheIcoImage()
+void tst_WinResources::iconImageIsTheIcoImage()
 {
     const ResEntry *icon = find(ordinal(ICON_TYPE), ordinal(1));
     QVERIFY(icon);
@@ -297,7 +297,7 @@ void WinResourcesTest::iconImageIsTheIcoImage()
     QCOMPARE(icon->data, l.image(ico));
 }
 
-void WinResourcesTest::manifestIsTheFile()
+void tst_WinResources::manifestIsTheFile()
 {
     const ResEntry *manifest = find(ordinal(MANIFEST_TYPE), ordinal(1));
     QVERIFY(manifest);
@@ -305,7 +305,7 @@ void WinResourcesTest::manifestIsTheFile()
              fileBytes(QStringLiteral(PELLIX_SOURCE_DIR "/gui/pellix_flasher.manifest")));
 }
 
-void WinResourcesTest::manifestDeclarations()
+void tst_WinResources::manifestDeclarations()
 {
     const ResEntry *manifest = find(ordinal(MANIFEST_TYPE), ordinal(1));
     QVERIFY(manifest);
@@ -373,7 +373,7 @@ void WinResourcesTest::manifestDeclarations()
 
 // Windows starts a GUI-subsystem program without a console window; a
 // console program would open one beside the window.
-void WinResourcesTest::guiSubsystem()
+void tst_WinResources::guiSubsystem()
 {
 #ifndef PELLIX_EXE_PATH
     QSKIP("this build links no Windows program; the subsystem is a property of the link");
@@ -392,5 +392,5 @@ void WinResourcesTest::guiSubsystem()
 #endif
 }
 
-PELLIX_TEST_MAIN(WinResourcesTest)
+PELLIX_TEST_MAIN(tst_WinResources)
 #include "tst_winresources.moc"

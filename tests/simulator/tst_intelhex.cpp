@@ -70,7 +70,7 @@ QString describe(const intelhex::Image &image)
 
 } // namespace
 
-class TestIntelHex : public QObject
+class tst_IntelHex : public QObject
 {
     Q_OBJECT
 
@@ -87,7 +87,7 @@ private slots:
     void readFileMatchesParse();
 };
 
-void TestIntelHex::goodFiles_data()
+void tst_IntelHex::goodFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("expected");
@@ -132,7 +132,7 @@ void TestIntelHex::goodFiles_data()
                     + END << threeAt100 + QStringLiteral(" start=080001c1");
 }
 
-void TestIntelHex::goodFiles()
+void tst_IntelHex::goodFiles()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, expected);
@@ -145,7 +145,7 @@ void TestIntelHex::goodFiles()
     QCOMPARE(describe(image), expected);
 }
 
-void TestIntelHex::badFiles_data()
+void tst_IntelHex::badFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("line");
@@ -223,7 +223,7 @@ void TestIntelHex::badFiles_data()
                     + END << 1 << QStringLiteral("runs past the end of its 64 KiB segment");
 }
 
-void TestIntelHex::badFiles()
+void tst_IntelHex::badFiles()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, line);
@@ -239,7 +239,7 @@ void TestIntelHex::badFiles()
     QVERIFY2(QString::fromStdString(error.message).contains(message), error.message.c_str());
 }
 
-void TestIntelHex::spanLimit_data()
+void tst_IntelHex::spanLimit_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("failingLine"); // 0: the file is taken
@@ -255,7 +255,7 @@ void TestIntelHex::spanLimit_data()
             << rec(0, 0x140, bytes(1)) + rec(0, 0x100, bytes(1)) + END << 2;
 }
 
-void TestIntelHex::spanLimit()
+void tst_IntelHex::spanLimit()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, failingLine);
@@ -272,7 +272,7 @@ void TestIntelHex::spanLimit()
     }
 }
 
-void TestIntelHex::fileProblems_data()
+void tst_IntelHex::fileProblems_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
@@ -288,7 +288,7 @@ void TestIntelHex::fileProblems_data()
             << QStringLiteral("read-error") << QStringLiteral("cannot read: ");
 }
 
-void TestIntelHex::fileProblems()
+void tst_IntelHex::fileProblems()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
@@ -370,7 +370,7 @@ void TestIntelHex::fileProblems()
     QVERIFY2(QString::fromStdString(error.message).contains(message), error.message.c_str());
 }
 
-void TestIntelHex::readFileMatchesParse_data()
+void tst_IntelHex::readFileMatchesParse_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("ok");
@@ -394,7 +394,7 @@ void TestIntelHex::readFileMatchesParse_data()
 }
 
 // Reading a file in pieces finds what parsing it whole finds.
-void TestIntelHex::readFileMatchesParse()
+void tst_IntelHex::readFileMatchesParse()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, ok);
@@ -420,5 +420,5 @@ void TestIntelHex::readFileMatchesParse()
         QCOMPARE(piecesError.toString(), wholeError.toString());
 }
 
-PELLIX_TEST_MAIN(TestIntelHex)
+PELLIX_TEST_MAIN(tst_IntelHex)
 #include "tst_intelhex.moc"

@@ -108,7 +108,7 @@ bool containsSequence(const QStringList &lines, const QStringList &patterns)
 
 } // namespace
 
-class TestSimulator : public QObject
+class tst_Simulator : public QObject
 {
     Q_OBJECT
 
@@ -127,7 +127,7 @@ private slots:
     void opensNoSocket();
 };
 
-void TestSimulator::usageErrors_data()
+void tst_Simulator::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("env");
@@ -200,7 +200,7 @@ void TestSimulator::usageErrors_data()
             << QStringLiteral("expected hang:STEP");
 }
 
-void TestSimulator::usageErrors()
+void tst_Simulator::usageErrors()
 {
     QFETCH(QStringList, args);
     QFETCH(QStringList, env);
@@ -215,7 +215,7 @@ void TestSimulator::usageErrors()
     QVERIFY2(out.lines[0].contains(message), qPrintable(out.lines[0]));
 }
 
-void TestSimulator::informationalOptions_data()
+void tst_Simulator::informationalOptions_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("mustContain");
@@ -229,7 +229,7 @@ void TestSimulator::informationalOptions_data()
                            QStringLiteral("PELLIX_SIM_FLASH_IMAGE")};
 }
 
-void TestSimulator::informationalOptions()
+void tst_Simulator::informationalOptions()
 {
     QFETCH(QStringList, args);
     QFETCH(QStringList, mustContain);
@@ -242,7 +242,7 @@ void TestSimulator::informationalOptions()
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 
-void TestSimulator::hexErrors_data()
+void tst_Simulator::hexErrors_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
@@ -258,7 +258,7 @@ void TestSimulator::hexErrors_data()
 }
 
 // A bad file is refused before anything happens: its one line and nothing else.
-void TestSimulator::hexErrors()
+void tst_Simulator::hexErrors()
 {
     QFETCH(QString, file);
     QFETCH(QString, expected);
@@ -271,7 +271,7 @@ void TestSimulator::hexErrors()
     QVERIFY2(out.lines[0].startsWith(expected), qPrintable(out.lines[0]));
 }
 
-void TestSimulator::faults_data()
+void tst_Simulator::faults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("outcome"); // "exit N", "crash" or "hang"
@@ -323,7 +323,7 @@ void TestSimulator::faults_data()
             << QStringList();
 }
 
-void TestSimulator::faults()
+void tst_Simulator::faults()
 {
     QFETCH(QString, fault);
     QFETCH(QString, outcome);
@@ -362,7 +362,7 @@ void TestSimulator::faults()
     QVERIFY2(containsSequence(lines, along), qPrintable(along.join(QLatin1Char('\n'))));
 }
 
-void TestSimulator::flashImageMatchesObjcopy_data()
+void tst_Simulator::flashImageMatchesObjcopy_data()
 {
     QTest::addColumn<QString>("file");
     QTest::newRow("small.hex") << sample("small.hex");
@@ -372,7 +372,7 @@ void TestSimulator::flashImageMatchesObjcopy_data()
 // What the simulated device holds after a run is the file as objcopy reads it.
 // A build for another system makes the objcopy images when it is built
 // (OBJCOPY_REFERENCE_DIR), since its tests cannot run the host's objcopy.
-void TestSimulator::flashImageMatchesObjcopy()
+void tst_Simulator::flashImageMatchesObjcopy()
 {
     QFETCH(QString, file);
 
@@ -412,7 +412,7 @@ void TestSimulator::flashImageMatchesObjcopy()
 
 // Debug mode only adds trace lines, each starting with the time of day, so
 // it cannot move the front-end to another stage.
-void TestSimulator::debugAddsOnlyTimestampedTraceLines()
+void tst_Simulator::debugAddsOnlyTimestampedTraceLines()
 {
     const QStringList args = runArgs(sample("app-64k.hex"));
     const Outcome plain = runSimulator(args);
@@ -484,7 +484,7 @@ static QStringList importedDlls(const QByteArray &exe)
 // On Linux strace watches its system calls. A Windows program reaches the
 // network only through Windows' socket and internet DLLs: the simulator
 // imports none of them.
-void TestSimulator::opensNoSocket()
+void tst_Simulator::opensNoSocket()
 {
 #ifdef Q_OS_WIN
     const QStringList dlls = importedDlls(fileBytes(simulator()));
@@ -538,5 +538,5 @@ void TestSimulator::opensNoSocket()
     QCOMPARE(networkCalls, QStringList());
 }
 
-PELLIX_TEST_MAIN(TestSimulator)
+PELLIX_TEST_MAIN(tst_Simulator)
 #include "tst_simulator.moc"

@@ -46,7 +46,7 @@ qsizetype findFrom(const QList<LogLine> &lines, qsizetype from, const QString &p
 
 } // namespace
 
-class TestSimulatorFrontend : public QObject
+class tst_SimulatorFrontend : public QObject
 {
     Q_OBJECT
 
@@ -56,7 +56,7 @@ private slots:
     void run();
 };
 
-void TestSimulatorFrontend::initTestCase()
+void tst_SimulatorFrontend::initTestCase()
 {
     // Where the window looks for its flasher; this folder is this test's own.
     const QString source = QStringLiteral(SIMULATOR_PATH);
@@ -71,7 +71,7 @@ void TestSimulatorFrontend::initTestCase()
     qunsetenv("PELLIX_SIM_FLASH_IMAGE");
 }
 
-void TestSimulatorFrontend::run_data()
+void tst_SimulatorFrontend::run_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("debug");
@@ -85,7 +85,7 @@ void TestSimulatorFrontend::run_data()
             << examples + QLatin1String("bad-checksum.hex") << false << false;
 }
 
-void TestSimulatorFrontend::run()
+void tst_SimulatorFrontend::run()
 {
     QFETCH(QString, file);
     QFETCH(bool, debug);
@@ -156,5 +156,5 @@ void TestSimulatorFrontend::run()
         QVERIFY2(l.color != QLatin1String(ERROR_COLOR), qPrintable(l.text));
 }
 
-PELLIX_TEST_MAIN(TestSimulatorFrontend)
+PELLIX_TEST_MAIN(tst_SimulatorFrontend)
 #include "tst_simulator_frontend.moc"
