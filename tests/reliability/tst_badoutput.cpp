@@ -116,8 +116,12 @@ void tst_BadOutput::shownAsText_data()
                         + QStringLiteral(" has no character of several bytes to cut off"));
     row("NUL inside", QByteArray("before\0after\n", 13),
         {QStringLiteral("before") + QChar(0) + "after"}, GREY);
-    row("NUL first and alone", QByteArray("\0lead\n\0\n", 8),
-        {QChar(0) + QStringLiteral("lead"), QString(QChar(0))}, GREY);
+    // Windows' own decoding of its code pages drops a NUL at the end of what
+    // it decodes: there a line of one NUL is blank, and the log skips it.
+    QStringList nulLines{QChar(0) + QStringLiteral("lead")};
+    if (!LocalText::decode(QByteArray(1, '\0')).isEmpty())
+        nulLines << QString(QChar(0));
+    row("NUL first and alone", QByteArray("\0lead\n\0\n", 8), nulLines, GREY);
     // A line with bytes that are no text, and a NUL in a line after it: each
     // line shows as it would alone.
     const QByteArray noText("bad \xff x");
