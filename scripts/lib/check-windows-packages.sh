@@ -31,6 +31,7 @@ say() {
 }
 
 . "$here/wine-env.sh"
+. "$here/wine-window.sh"
 
 # lower TEXT: TEXT in lower case; Windows file names ignore case.
 lower() {
@@ -47,40 +48,14 @@ show_window() {
     log=$3
     WINEDEBUG=-all,+loaddll "$WINE" "$exe" 2>"$log" &
     pid=$!
-    # Wine's first start in a prefix sets up the desktop first. The first
-    # window found has been seen to go again while the program was still
-    # starting: the one to close is the one still there a second later.
-    win=$(timeout 90 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) || true
-    [ -z "$win" ] || sleep 1
-    win=$(xdotool search --onlyvisible --name "^$title\$" | head -1) || true
-    if [ -z "$win" ]; then
+    if ! win=$(find_window "^$title\$"); then
         kill "$pid" 2>/dev/null || true
         wineserver -k || true
         echo "no window named '$title' within 90 s" >&2
         return 1
     fi
     echo "window $win: $(xwininfo -id "$win" | sed -n 's/^ *-geometry //p')"
-    xdotool windowfocus --sync "$win"
-    xdotool key alt+x
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 300 ]; then
-            kill "$pid" 2>/dev/null || true
-            wineserver -k || true
-            echo "still running 30 s after Alt+X" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-    code=0
-    wait "$pid" || code=$?
-    # Wine's own processes end before the display goes away.
-    wineserver -w
-    if [ "$code" -ne 0 ]; then
-        echo "exit code $code after Alt+X" >&2
-        return 1
-    fi
+    close_window "$win" "$pid"
 }
 
 if [ "${1:-}" = --show-window ]; then

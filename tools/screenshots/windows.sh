@@ -9,6 +9,7 @@
 set -eu
 self=$(cd "$(dirname "$0")" && pwd)/windows.sh
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/wine-window.sh"
 
 # A whole run at PACE 0 takes well under a second; a window that shows no
 # finished run within this time is stuck.
@@ -37,13 +38,7 @@ shoot() {
     shot=$(mktemp --suffix=.png)
     (cd "$stage/bin" && PELLIX_SIM_PACE=0 "$WINE" PellixFlasher.exe) 2>/dev/null &
     pid=$!
-    title='^Kelvora  –  Pellix Flasher'
-    timeout 90 xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
-        fail "the window did not show within 90 s"
-    # The first window found has been seen to go again while the program was
-    # still starting.
-    sleep 1
-    win=$(xdotool search --onlyvisible --name "$title" | head -1)
+    win=$(find_window '^Kelvora  –  Pellix Flasher') || fail "the window did not show within 90 s"
     xdotool windowfocus --sync "$win"
 
     # The IP address field has the focus at first; the HEX file's field
@@ -67,9 +62,7 @@ shoot() {
     rm -f "$shot"
     echo "$out"
 
-    xdotool key alt+x
-    wait "$pid" || fail "the program did not end with exit code 0 after Alt+X"
-    wineserver -w
+    close_window "$win" "$pid" || fail "the program did not end well after Alt+X"
 }
 
 if [ "${1:-}" = --on-display ]; then

@@ -1,0 +1,45 @@
+# Sourced by the scripts that drive the Windows program's window under Wine on
+# an X display (virtual or not), as a user would: they wait for the window,
+# and close it with Alt+X.
+
+# find_window TITLE_PATTERN: prints the id of the program's visible window
+# whose name matches TITLE_PATTERN (a regular expression), waiting up to 90 s
+# for it to show; fails if none does.
+find_window() {
+    timeout 90 xdotool search --sync --onlyvisible --name "$1" >/dev/null || return 1
+    # Wine's first start in a prefix sets up the desktop first, and the first
+    # window found has been seen to go again while the program was still
+    # starting: the one to use is the one still there a second later.
+    sleep 1
+    _window=$(xdotool search --onlyvisible --name "$1" | head -1) || return 1
+    [ -n "$_window" ] || return 1
+    echo "$_window"
+}
+
+# close_window WINDOW PID: closes the window with Alt+X and waits for the
+# program PID (started in the background by this shell) to end with exit code
+# 0, then for Wine's own processes, so that the display may go. Says on
+# standard error what went wrong otherwise; a program still running 30 s after
+# Alt+X is ended.
+close_window() {
+    xdotool windowfocus --sync "$1"
+    xdotool key alt+x
+    _tries=0
+    while kill -0 "$2" 2>/dev/null; do
+        _tries=$((_tries + 1))
+        if [ "$_tries" -gt 300 ]; then
+            kill "$2" 2>/dev/null || true
+            wineserver -k || true
+            echo "still running 30 s after Alt+X" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    _code=0
+    wait "$2" || _code=$?
+    wineserver -w
+    if [ "$_code" -ne 0 ]; then
+        echo "exit code $_code after Alt+X" >&2
+        return 1
+    fi
+}
