@@ -6,14 +6,23 @@
 # whose name matches TITLE_PATTERN (a regular expression), waiting up to 90 s
 # for it to show; fails if none does.
 find_window() {
-    timeout 90 xdotool search --sync --onlyvisible --name "$1" >/dev/null || return 1
-    # Wine's first start in a prefix sets up the desktop first, and the first
-    # window found has been seen to go again while the program was still
+    # xdotool exits with an X error (BadWindow) when a window it has listed is
+    # gone before it asks about it, which happens while Wine sets up a
+    # prefix's desktop; such a search counts as finding nothing yet. A window
+    # seen has also been seen to go again while the program was still
     # starting: the one to use is the one still there a second later.
-    sleep 1
-    _window=$(xdotool search --onlyvisible --name "$1" | head -1) || return 1
-    [ -n "$_window" ] || return 1
-    echo "$_window"
+    _deadline=$(($(date +%s) + 90))
+    _seen=
+    while [ "$(date +%s)" -lt "$_deadline" ]; do
+        _window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        if [ -n "$_window" ] && [ "$_window" = "$_seen" ]; then
+            echo "$_window"
+            return 0
+        fi
+        _seen=$_window
+        if [ -n "$_window" ]; then sleep 1; else sleep 0.2; fi
+    done
+    return 1
 }
 
 # close_window WINDOW PID: closes the window with Alt+X and waits for the
