@@ -39,9 +39,9 @@ lower() {
 }
 
 # show_window TITLE EXE LOG: run on a virtual X display (this script calls
-# itself through xvfb-run). Starts EXE (a Unix path) in Wine, waits for its
-# main window named TITLE, closes it with Alt+X and expects it to end with
-# exit code 0. Wine's list of the DLLs it loaded goes to LOG.
+# itself through on_virtual_display). Starts EXE (a Unix path) in Wine, waits
+# for its main window named TITLE, closes it with Alt+X and expects it to end
+# with exit code 0. Wine's list of the DLLs it loaded goes to LOG.
 show_window() {
     title=$1
     exe=$2
@@ -58,11 +58,7 @@ show_window() {
     close_window "$win" "$pid"
 }
 
-if [ "${1:-}" = --show-window ]; then
-    shift
-    show_window "$@"
-    exit
-fi
+serve_display_run show_window "$@"
 
 [ $# -eq 1 ] || fail "usage: check-windows-packages.sh BUILD_DIR"
 build=$(cd "$1" && pwd)
@@ -98,8 +94,7 @@ new_prefix() {
 
 # on_display EXE LOG: show_window on a virtual X display of its own.
 on_display() {
-    xvfb-run -a -s '-screen 0 1280x1024x24' \
-        sh "$here/check-windows-packages.sh" --show-window "$title" "$@"
+    on_virtual_display "$here/check-windows-packages.sh" "$title" "$@"
 }
 
 # check_loaded LOG DIR: the program's own DLLs (all that Wine did not supply

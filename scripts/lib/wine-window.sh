@@ -2,6 +2,29 @@
 # an X display (virtual or not), as a user would: they wait for the window,
 # and close it with Alt+X.
 
+# Each script runs the part that needs a display in a second run of itself
+# under xvfb-run, so that the display lives exactly as long as that part.
+
+# on_virtual_display SCRIPT ARGS...: runs SCRIPT --on-display ARGS... on a
+# virtual X display of its own.
+on_virtual_display() {
+    _script=$1
+    shift
+    xvfb-run -a -s '-screen 0 1280x1024x24' sh "$_script" --on-display "$@"
+}
+
+# serve_display_run FUNCTION "$@": in that second run (its first argument is
+# --on-display), runs FUNCTION with the other arguments and exits with its
+# status; returns at once in the first run.
+serve_display_run() {
+    _function=$1
+    shift
+    [ "${1:-}" = --on-display ] || return 0
+    shift
+    "$_function" "$@"
+    exit
+}
+
 # find_window TITLE_PATTERN: prints the id of the program's visible window
 # whose name matches TITLE_PATTERN (a regular expression), waiting up to 90 s
 # for it to show; fails if none does.

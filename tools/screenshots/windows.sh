@@ -65,11 +65,7 @@ shoot() {
     close_window "$win" "$pid" || fail "the program did not end well after Alt+X"
 }
 
-if [ "${1:-}" = --on-display ]; then
-    shift
-    shoot "$@"
-    exit
-fi
+serve_display_run shoot "$@"
 
 [ $# -eq 3 ] || fail "usage: windows.sh BUILD HEX_FILE OUT_PNG"
 build=$(cd "$1" && pwd)
@@ -102,4 +98,4 @@ for font in 'Tahoma=DejaVu Sans' 'Courier New=DejaVu Sans Mono'; do
         /d "${font#*=}" /f >/dev/null 2>&1
 done
 wineserver -w
-xvfb-run -a -s '-screen 0 1280x1024x24' sh "$self" --on-display "$work/stage" "$hex" "$out"
+on_virtual_display "$self" "$work/stage" "$hex" "$out"
