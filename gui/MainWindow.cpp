@@ -65,6 +65,12 @@ static const char COLOR_SUCCESS[] = "#2ecc71";
 static const char COLOR_PROGRESS[] = "#4fc3f7";
 static const char COLOR_ERROR[] = "#e74c3c";
 
+// Two texts keep fixed dark greys, which a dark palette (the desktop's dark
+// mode) would put on a dark background; there they get a light backing.
+static const char STYLE_DEBUG_CHECK[] = "font-size:11px; color:#666;";
+static const char STYLE_STAGE_LABEL[] = "font-size:12px; color:#444;";
+static const char STYLE_LIGHT_BACKING[] = " background:#e6e6e6;";
+
 namespace {
 
 using Stage = MainWindow::Stage;
@@ -188,11 +194,10 @@ void openInBrowser(const char *address)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    m_process = new QProcess(this);
-    ProcessTree::startAsGroupLeader(m_process);
+    m_process = new ProcessTree(this);
     m_stage = Stage::Idle;
 
-    setWindowTitle(QStringLiteral("Kelvora  \u2013  Pellix Flasher  v" PELLIX_VERSION));
+    setWindowTitle(QStringLiteral(PELLIX_WINDOW_TITLE));
     setWindowIcon(QIcon(QStringLiteral(":/kelvoraicon.ico")));
     setMinimumWidth(640);
 
@@ -237,7 +242,6 @@ MainWindow::MainWindow(QWidget *parent)
     fileLayout->addRow(QStringLiteral("HEX File:"), fileRow);
 
     m_debugCheck = new QCheckBox(QStringLiteral("Debug mode  (timestamped HTTP + UDP trace)"));
-    m_debugCheck->setStyleSheet(QStringLiteral("font-size:11px; color:#666;"));
 
     m_flashBtn = new QPushButton(QStringLiteral("Flash"));
     m_flashBtn->setFixedHeight(42);
@@ -258,7 +262,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_stageLabel = new QLabel(QStringLiteral("Ready"));
     m_stageLabel->setAlignment(Qt::AlignCenter);
-    m_stageLabel->setStyleSheet(QStringLiteral("font-size:12px; color:#444;"));
+    styleFixedColourTexts();
 
     m_logView = new QPlainTextEdit;
     m_logView->setReadOnly(true);
@@ -306,7 +310,23 @@ MainWindow::~MainWindow()
     // Closing the window mid-run ends the flasher with it. Its last output and
     // its exit must not reach a window that is half destroyed.
     m_process->disconnect(this);
-    ProcessTree::endGroup(m_process, FLASHER_GRACE_MS);
+    m_process->endTree(FLASHER_GRACE_MS);
+}
+
+void MainWindow::styleFixedColourTexts()
+{
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QString backing = dark ? QString::fromLatin1(STYLE_LIGHT_BACKING) : QString();
+    m_debugCheck->setStyleSheet(QString::fromLatin1(STYLE_DEBUG_CHECK) + backing);
+    m_stageLabel->setStyleSheet(QString::fromLatin1(STYLE_STAGE_LABEL) + backing);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // The desktop switched between its light and dark mode.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        styleFixedColourTexts();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::appendLog(const QString &text, const QString &color)

@@ -4,9 +4,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMainWindow>
-#include <QProcess>
 
 #include <functional>
+
+#include "ProcessTree.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,6 +39,9 @@ public:
         Failed
     };
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private slots:
     void browseHexFile();
     void startFlash();
@@ -47,6 +51,7 @@ private slots:
     void onProcessError(QProcess::ProcessError error);
 
 private:
+    void styleFixedColourTexts();
     void appendLog(const QString &text, const QString &color);
     void scrollLogToEnd();
     void batchLog(const std::function<void()> &appends);
@@ -65,7 +70,7 @@ private:
     QCheckBox *m_debugCheck;
     QPlainTextEdit *m_logView;
     QLabel *m_statusLabel;
-    QProcess *m_process;
+    ProcessTree *m_process;
     Stage m_stage;
     // Output after the last line feed: a pipe may cut a line (or a character) in two.
     QByteArray m_partialLine;

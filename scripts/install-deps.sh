@@ -3,8 +3,10 @@
 # Packages already present are left alone, so a second run costs almost nothing.
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need
-#   install-deps.sh windows   also what the Windows build made here needs: the
-#                             MinGW-w64 compilers and (64-bit) Wine
+#   install-deps.sh windows   also debootstrap, which makes the Debian 13 build
+#                             root that the Windows work runs in; everything
+#                             else it needs is installed into that root
+#                             (scripts/buildroot.sh), not here
 set -eu
 . "$(dirname "$0")/lib/apt.sh"
 
@@ -29,18 +31,12 @@ desktop-file-utils
 appstream
 xdotool
 x11-utils
-nsis
 xdg-utils
 "
 
 if [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
-g++-mingw-w64-x86-64-posix
-gcc-mingw-w64-x86-64-posix
-wine
-wine64
-imagemagick
-unzip
+debootstrap
 "
 fi
 

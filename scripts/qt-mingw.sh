@@ -1,26 +1,35 @@
 #!/bin/sh
-# Makes sure that a Qt for 64-bit Windows, cross-built with MinGW-w64 from
-# Debian's own qt6-base source package, is in the cache, and prints its
-# prefix as the last line. The Qt is the same version as the Linux build's and
-# is built once per version and configuration (about 20 minutes on two
-# cores), then reused. It never goes into the repository.
+# Makes sure that the Qt for 64-bit Windows is in the cache, and prints its
+# prefix as the last line. That Qt is Debian 13's own qt6-base source package,
+# Debian's patches included, cross-built with MinGW-w64 inside the Debian 13
+# build root (scripts/buildroot.sh), against the root's Qt host tools of the
+# same version (QT_HOST_PATH=/usr). It is built once for each source version,
+# compiler, set of options and toolchain file, and reused after. It never goes
+# into the repository. Run from the host, it runs itself inside the root.
 #
-# The cache folder is PELLIX_CACHE, else $XDG_CACHE_HOME/pellix-flasher, else
-# ~/.cache/pellix-flasher. Progress goes to standard error.
+# The prefix keeps what it was made from: the source package (src/), the
+# configure options and the toolchain file (pellix/), the licence texts
+# (licenses/) and the SBOM that Qt writes of what it bundles (sbom/).
+# Progress goes to standard error.
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
+here=$(cd "$(dirname "$0")" && pwd)
+[ -f /.pellix-root ] || exec "$here/buildroot.sh" run sh "$here/qt-mingw.sh" "$@"
+root=$(cd "$here/.." && pwd)
+cache=$PELLIX_CACHE
 toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 
-# The same Qt as the Linux build links, and only what the program and its tests
-# need: Core, Gui, Widgets, Test, the windows and offscreen platforms and the
-# Windows styles. The +dfsg source has no wintab headers (tablet support off);
-# Qt 6.4's qwindows.dll does not link without Direct2D, which only needs the
-# older interface, and does not build without OpenGL unless dynamic OpenGL is
-# off as well.
+# Only what the program and its tests need: Core, Gui, Widgets and Test; the
+# windows platform, and offscreen for the tests; the Windows 11 and Vista
+# styles; the ICO reader; Qt's own copies of the third-party libraries, so
+# that the DLLs need nothing beside them. The +dfsg source has no wintab
+# headers (tablet support off). The windows platform does not build with
+# OpenGL off unless dynamic OpenGL is off as well. A unity build compiles the
+# same code in a third of the time.
 QT_OPTIONS="
 -DCMAKE_BUILD_TYPE=Release
 -DBUILD_SHARED_LIBS=ON
+-DQT_UNITY_BUILD=ON
+-DQT_GENERATE_SBOM=ON
 -DQT_BUILD_EXAMPLES=OFF
 -DQT_BUILD_TESTS=OFF
 -DQT_BUILD_BENCHMARKS=OFF
@@ -35,26 +44,23 @@ QT_OPTIONS="
 -DFEATURE_vulkan=OFF
 -DFEATURE_icu=OFF
 -DFEATURE_tabletevent=OFF
--DFEATURE_direct2d=ON
--DFEATURE_direct2d1_1=OFF
 -DFEATURE_freetype=ON
 -DFEATURE_fontconfig=OFF
 -DFEATURE_system_zlib=OFF
 -DFEATURE_system_pcre2=OFF
 -DFEATURE_system_freetype=OFF
 -DFEATURE_system_harfbuzz=OFF
--DFEATURE_system_libpng=OFF
--DFEATURE_system_libjpeg=OFF
+-DFEATURE_system_png=OFF
+-DFEATURE_system_jpeg=OFF
 -DFEATURE_system_doubleconversion=OFF
 -DFEATURE_jpeg=OFF
 -DFEATURE_gif=OFF
+-DFEATURE_style_windows11=ON
 -DFEATURE_style_windowsvista=ON
 "
 
-version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null) || {
-    echo "qt-mingw: qt6-base-dev is not installed (scripts/install-deps.sh installs it)" >&2
-    exit 1
-}
+# The source is the one that the root's host tools were built from.
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 upstream=${version%%+*}
 compiler=$(x86_64-w64-mingw32-g++-posix --version | head -1)
 key=$(printf '%s\n%s\n%s\n' "$version" "$compiler" "$QT_OPTIONS" | cat - "$toolchain" | sha256sum | cut -c1-12)
@@ -66,38 +72,35 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
-echo "qt-mingw: building Qt $version for MinGW-w64 into $prefix (about 20 minutes)" >&2
-# The source and the build tree stay in the cache until the build succeeds, so
-# that a build that was stopped, failed or reconfigured goes on from there.
-work="$cache/work"
+# A prefix that was never finished is of no use.
+for old in "$cache"/qt-*-mingw-*; do
+    [ -f "$old/.complete" ] || [ "$old" = "$prefix" ] || rm -rf "$old"
+done
+
+# The build tree carries the same key, so a build that was stopped or failed
+# goes on from where it was, and never with another source or other options.
+work="$cache/qt-work-$key"
+for old in "$cache"/qt-work-*; do
+    [ "$old" = "$work" ] || rm -rf "$old"
+done
 mkdir -p "$work"
-rm -rf "$prefix"
+echo "qt-mingw: building Qt $version for MinGW-w64 into $prefix" >&2
 
 if [ ! -f "$work/qtbase/.extracted" ]; then
-    # The source comes through a private apt configuration that knows Debian
-    # 12's source archive, so the machine's own package sources stay as they are.
-    rm -rf "$work/apt" "$work/src" "$work/qtbase"
-    mkdir -p "$work/apt/lists/partial" "$work/src"
-    cat >"$work/apt/sources.list" <<LIST
-deb-src http://deb.debian.org/debian bookworm main
-deb-src http://deb.debian.org/debian bookworm-updates main
-deb-src http://deb.debian.org/debian-security bookworm-security main
-LIST
-    apt_private() {
-        apt-get -q -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-            -o Dir::State::Lists="$work/apt/lists" "$@"
-    }
-    apt_private update >&2
-    (cd "$work/src" && apt_private source --download-only "qt6-base=$version") >&2
+    rm -rf "$work/src" "$work/qtbase"
+    mkdir -p "$work/src"
+    (cd "$work/src" && apt-get -q source --download-only "qt6-base=$version") >&2
     dpkg-source -x "$work"/src/qt6-base_*.dsc "$work/qtbase" >&2
     touch "$work/qtbase/.extracted"
 fi
 
-# The toolchain stays in the cache, where Qt's own toolchain file loads it.
-cp "$toolchain" "$cache/mingw-w64-x86_64.cmake"
+rm -rf "$prefix"
+mkdir -p "$prefix/pellix"
+cp "$toolchain" "$prefix/pellix/"
+printf '%s\n' $QT_OPTIONS >"$prefix/pellix/configure-options.txt"
 # shellcheck disable=SC2086
 cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$cache/mingw-w64-x86_64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/pellix/$(basename "$toolchain")" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -113,10 +116,10 @@ cmake --build "$work/build" --parallel "$(nproc)" -- -k 0 >"$work/build.log" 2>&
     exit 1
 }
 cmake --install "$work/build" --strip >/dev/null
-# What a program that ships these DLLs must carry beside them: the LGPL and,
-# since the LGPL v3 builds on it, the GPL v3.
-mkdir -p "$prefix/licenses"
-cp "$work/qtbase/LICENSES/LGPL-3.0-only.txt" "$work/qtbase/LICENSES/GPL-3.0-only.txt" "$prefix/licenses/"
+# The licence texts of Qt and of what it bundles, which a program that ships
+# these DLLs carries beside them.
+cp -r "$work/qtbase/LICENSES" "$prefix/licenses"
+cp -r "$work/src" "$prefix/src"
 printf '%s\n' "$version" >"$prefix/.complete"
 rm -rf "$work"
 echo "qt-mingw: done" >&2

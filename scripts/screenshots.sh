@@ -3,27 +3,24 @@
 #
 #   screenshots.sh                      the Linux window: docs/window.png,
 #                                       run-*.png, menu-help.png, about.png
-#   screenshots.sh --windows [BUILD]    docs/windows.png: the Windows build
-#                                       under Wine after a whole simulated run.
-#                                       BUILD is a configured tree of the
-#                                       windows preset; by default build-windows/,
-#                                       built with build.sh windows.
+#   screenshots.sh --windows            docs/windows.png and windows-dark.png:
+#                                       the Windows build under Wine after a
+#                                       whole simulated run, in the light and
+#                                       the dark theme; inside the Debian 13
+#                                       build root, in build-windows/
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = --windows ]; then
-    "$root/scripts/install-deps.sh" windows
-    PELLIX_QT_MINGW=$("$root/scripts/qt-mingw.sh")
-    export PELLIX_QT_MINGW
-    if [ -n "${2:-}" ]; then
-        build=$(cd "$2" && pwd)
-        cmake --build "$build" --parallel "$(nproc)" --target pellix_flasher pellix_flash
-    else
-        build="$root/build-windows"
-        "$root/scripts/build.sh" windows
+    if [ ! -f /.pellix-root ]; then
+        "$root/scripts/install-deps.sh" windows
+        exec "$root/scripts/buildroot.sh" run sh "$root/scripts/screenshots.sh" --windows
     fi
-    exec sh "$root/tools/screenshots/windows.sh" "$build" "$root/examples/app-64k.hex" \
-        "$root/docs/windows.png"
+    PELLIX_QT_MINGW=$(sh "$root/scripts/qt-mingw.sh")
+    export PELLIX_QT_MINGW
+    "$root/scripts/build.sh" windows
+    exec xvfb-run -a -s '-screen 0 1280x1024x24' sh "$root/tools/screenshots/windows.sh" \
+        "$root/build-windows" "$root/examples/app-64k.hex" "$root/docs"
 fi
 
 "$root/scripts/install-deps.sh"

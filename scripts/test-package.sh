@@ -1,14 +1,11 @@
 #!/bin/sh
-# Builds the .deb the documented way (scripts/package.sh), checks its contents
-# and dependencies, installs it with apt-get, checks what menus and software
-# centres see, starts the installed program from its menu entry on a virtual
-# display and closes it with Alt+X. The package is removed again afterwards
-# unless it was installed before. Also compiles the Windows installer's NSIS
-# script, the one part of the Windows packaging that can run here.
-# Needs root (or sudo), like install-deps.sh.
+# Builds the .deb the documented way (scripts/package.sh) and checks its
+# contents and dependencies; then, on a virtual display, installs it with
+# apt-get, checks what menus and software centres see, starts the installed
+# program from its menu entry, closes it with Alt+X and removes the package
+# again (scripts/lib/check-deb.sh). Needs root (or sudo), like install-deps.sh.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/lib/apt.sh"
 
 fail() {
     echo "test-package: FAIL: $*" >&2
@@ -28,15 +25,7 @@ deb=$1
 echo "test-package: $deb"
 
 work=$(mktemp -d)
-installed_before=no
-is_installed "$package" && installed_before=yes
-cleanup() {
-    rm -rf "$work"
-    if [ "$installed_before" = no ]; then
-        $SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
-    fi
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 # Contents: exactly the front-end and its desktop files; never a simulator
 # where the maker's flasher belongs.
@@ -79,32 +68,8 @@ for name in $needed; do
     has_dependency "$owner" || fail "$name comes from $owner, which Depends does not name"
 done
 
-# The Windows installer cannot be built here, but its NSIS script can: the
-# settings it is made from (icon, licence page, Start-menu entry) must at
-# least compile with makensis.
-cpack --config "$root/build-release/CPackConfig.cmake" -G NSIS -B "$work/nsis" >"$work/nsis.log" 2>&1 ||
-    { cat "$work/nsis.log"; fail "the NSIS installer script does not compile"; }
-
-# Installed the way a user installs it.
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
-is_installed "$package" || fail "the package did not install"
-[ "$(command -v "$PELLIX_EXECUTABLE_NAME")" = "$exe" ] || fail "$PELLIX_EXECUTABLE_NAME on PATH is not $exe"
-
-# What menus and software centres read.
-desktop=/usr/share/applications/$app_id.desktop
-desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
-appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
-    fail "appstreamcli rejects the metainfo"
-appstreamcli refresh-cache --force >/dev/null 2>&1 || true
-appstreamcli get "$app_id" | grep -q '^Icon: '"$app_id" || fail "the software catalogue does not list $app_id with its icon"
-[ -f "/usr/share/icons/hicolor/48x48/apps/$app_id.png" ] || fail "no menu-sized icon"
-
-# Started as the menu starts it, on a virtual display, then closed with
-# Alt+X: it must be the installed program, show its window, and exit with 0.
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-[ "$exec_line" = "$PELLIX_EXECUTABLE_NAME" ] || fail "unexpected Exec line: $exec_line"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' \
-    sh "$root/scripts/lib/start-installed.sh" "$exec_line" "$exe" \
-    "Kelvora  –  Pellix Flasher  v$PELLIX_VERSION" "$PELLIX_EXECUTABLE_NAME" ||
-    fail "the installed program did not start and close as expected"
+# Installed, looked at and started the way a user does, on a virtual display.
+xvfb-run -a -s '-screen 0 1024x768x24' \
+    sh "$root/scripts/lib/check-deb.sh" "$deb" "$root/build-release/package-facts.sh" ||
+    fail "the installed package did not pass its checks"
 echo "test-package: PASS"

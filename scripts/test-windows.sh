@@ -1,31 +1,67 @@
 #!/bin/sh
-# Builds Pellix Flasher, the simulator and every test for 64-bit Windows on
-# this Debian machine, runs the tests under Wine, and builds and checks the
-# Windows packages the way a Windows user meets them. Installs what is
-# missing; the first run also builds Qt for MinGW-w64 into a cache outside the
-# repository (scripts/qt-mingw.sh), later runs reuse it. Ends with the tests'
-# summary line.
+# From a fresh clone to tested Windows packages, on a Debian 12 machine as
+# root. Builds Pellix Flasher, the simulator and every test for 64-bit
+# Windows, runs the tests under Wine, makes the ZIP and the installer and
+# checks them as a Windows user meets them; builds and tests the Linux program
+# on Debian 13's Qt as well, and installs the .deb made here on Debian 13.
+# Ends with the Windows tests' summary line.
+#
+# All of it but the .deb runs inside the Debian 13 build root
+# (scripts/buildroot.sh), which the first run makes, as it builds the Qt for
+# Windows (scripts/qt-mingw.sh); both stay in a cache outside the repository
+# for the runs after.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-"$root/scripts/install-deps.sh" windows
 
-PELLIX_QT_MINGW=$("$root/scripts/qt-mingw.sh")
+say() {
+    printf 'test-windows: %s\n' "$*"
+}
+
+# ---- on the host ----
+if [ ! -f /.pellix-root ]; then
+    "$root/scripts/install-deps.sh" windows
+    say "the .deb, made here on Debian 12"
+    "$root/scripts/package.sh" >/dev/null
+    "$root/scripts/buildroot.sh" path >/dev/null
+    say "the build root's steps leave no mount and no process behind"
+    sh "$root/scripts/lib/check-buildroot.sh"
+    exec "$root/scripts/buildroot.sh" run sh "$root/scripts/test-windows.sh"
+fi
+
+# ---- inside the Debian 13 build root ----
+PELLIX_QT_MINGW=$(sh "$root/scripts/qt-mingw.sh")
 export PELLIX_QT_MINGW
-"$root/scripts/build.sh" windows
+say "Qt for Windows: $PELLIX_QT_MINGW"
 
+say "the Windows build and its tests under Wine"
+"$root/scripts/build.sh" windows
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The summary decides: a pipe gives tee's status, not ctest's.
 ctest --preset windows --parallel "$(nproc)" 2>&1 | tee "$log"
 summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no test summary")
-if ! grep -q '^100% tests passed' "$log"; then
-    echo "test-windows: the tests failed under Wine" >&2
-    echo "$summary"
+grep -q '^100% tests passed' "$log" || {
+    say "the tests failed under Wine: $summary" >&2
     exit 1
-fi
+}
 
+say "the Linux build and its tests on Debian 13's Qt"
+"$root/scripts/build.sh" debian13
+ctest --preset debian13 --parallel "$(nproc)"
+
+say "the Windows packages, and the .deb on Debian 13, as users meet them"
 cpack --preset windows
-sh "$root/scripts/lib/check-windows-packages.sh" "$root/build-windows"
+xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
+    sh "$1/scripts/lib/check-windows-packages.sh" "$1/build-windows" &&
+        sh "$1/scripts/lib/check-deb.sh" "$1"/build-release/*.deb "$1/build-release/package-facts.sh"
+' sh "$root"
+
+say "signing: a throwaway certificate signs a program, which still runs"
+# The simulator ends by itself; it needs only the compiler's runtime.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+pthreads=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+WINEPATH="Z:$runtime;Z:$pthreads" sh "$root/scripts/lib/check-signing.sh" \
+    "$root/build-windows/bin/pellix_flash.exe" --run --version
 
 echo "$summary"

@@ -7,20 +7,21 @@
 #              every DLL that a program file in it imports is either in the
 #              folder or part of Windows
 #   zip-run    the ZIP unpacked into an empty folder starts without WINEPATH,
-#              on Qt's windows platform, shows its window on a virtual X
-#              display, loads its DLLs and plugins from that folder only, and
-#              ends with exit code 0 after Alt+X
+#              on Qt's windows platform, shows its window, loads its DLLs and
+#              plugins from that folder only, and ends with exit code 0 after
+#              Alt+X
 #   installer  the installer runs silently, puts the program under Program
 #              Files with a Start-menu shortcut and an uninstall entry; the
 #              installed program starts and ends the same way; the silent
 #              uninstaller leaves none of it behind
 #
-# Called by scripts/test-windows.sh after cpack. Needs Wine (64-bit), Xvfb,
-# xdotool, xwininfo, unzip, strings and MinGW-w64's objdump, all of which
-# scripts/install-deps.sh windows installs.
+# Called by scripts/test-windows.sh after cpack, inside the build root, on the
+# X display that it provides, with PELLIX_QT_MINGW the Qt that the packages
+# carry. The names come from the build's package-facts.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-exe_name=PellixFlasher.exe
+wine="$here/wine.sh"
+. "$here/window.sh"
 
 fail() {
     echo "check-windows-packages: FAIL: $*" >&2
@@ -30,48 +31,26 @@ say() {
     printf 'check-windows-packages: %s\n' "$*"
 }
 
-. "$here/wine-env.sh"
-. "$here/wine-window.sh"
-
-# lower TEXT: TEXT in lower case; Windows file names ignore case.
-lower() {
-    printf '%s\n' "$1" | tr '[:upper:]' '[:lower:]'
-}
-
-# show_window TITLE EXE LOG: run on a virtual X display (this script calls
-# itself through on_virtual_display). Starts EXE (a Unix path) in Wine, waits
-# for its main window named TITLE, closes it with Alt+X and expects it to end
-# with exit code 0. Wine's list of the DLLs it loaded goes to LOG.
-show_window() {
-    title=$1
-    exe=$2
-    log=$3
-    WINEDEBUG=-all,+loaddll "$WINE" "$exe" 2>"$log" &
-    pid=$!
-    if ! win=$(find_window "^$title\$"); then
-        kill "$pid" 2>/dev/null || true
-        wineserver -k || true
-        echo "no window named '$title' within 90 s" >&2
-        return 1
-    fi
-    echo "window $win: $(xwininfo -id "$win" | sed -n 's/^ *-geometry //p')"
-    close_window "$win" "$pid"
-}
-
-serve_display_run show_window "$@"
-
 [ $# -eq 1 ] || fail "usage: check-windows-packages.sh BUILD_DIR"
+[ -n "${DISPLAY:-}" ] || fail "needs an X display"
+[ -n "${PELLIX_QT_MINGW:-}" ] || fail "PELLIX_QT_MINGW names no Qt (scripts/qt-mingw.sh prints it)"
 build=$(cd "$1" && pwd)
-set -- "$build"/pellix-flasher-*-win64.zip
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one pellix-flasher-*-win64.zip in $build, found: $*"
-zip=$1
-installer=${zip%.zip}.exe
-version=${zip##*/pellix-flasher-}
-version=${version%-win64.zip}
-title="Kelvora  –  Pellix Flasher  v$version"
-[ -f "$installer" ] || fail "no installer $installer beside the ZIP"
+# shellcheck source=/dev/null
+. "$build/package-facts.sh"
+exe_name=$PELLIX_EXECUTABLE_NAME.exe
+base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
+zip=$build/$base.zip
+installer=$build/$base.exe
+[ -f "$zip" ] || fail "no ZIP $zip"
+[ -f "$installer" ] || fail "no installer $installer"
 objdump=x86_64-w64-mingw32-objdump
-command -v "$objdump" >/dev/null || fail "$objdump is missing (binutils-mingw-w64-x86-64)"
+
+# Nothing that helps Qt or Windows find files elsewhere than in the package
+# may leak in from this environment.
+unset WINEPATH
+for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    unset "$variable"
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/check-windows-packages.XXXXXX")
 prefixes=""
@@ -89,12 +68,34 @@ new_prefix() {
     WINEPREFIX="$work/$1"
     export WINEPREFIX
     prefixes="$prefixes $WINEPREFIX"
-    sh "$here/wine-prefix.sh" "$WINEPREFIX" || fail "could not make a Wine prefix in $WINEPREFIX"
+    "$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
 }
 
-# on_display EXE LOG: show_window on a virtual X display of its own.
-on_display() {
-    on_virtual_display "$here/check-windows-packages.sh" "$title" "$@"
+# show_window EXE LOG: starts EXE (a Unix path) in Wine, waits for its main
+# window, closes it with Alt+X and expects it to end with exit code 0. Wine's
+# list of the DLLs it loaded goes to LOG.
+show_window() {
+    WINEDEBUG=-all,+loaddll "$wine" "$1" 2>"$2" &
+    _pid=$!
+    if ! _win=$(find_window "^$PELLIX_WINDOW_TITLE\$"); then
+        kill "$_pid" 2>/dev/null || true
+        wineserver -k || true
+        echo "no window named '$PELLIX_WINDOW_TITLE' within 90 s" >&2
+        return 1
+    fi
+    say "  window $_win: $(xwininfo -id "$_win" | sed -n 's/^ *-geometry //p')"
+    close_window "$_win" "$_pid" || { wineserver -k || true; return 1; }
+    # Wine's own processes end after the program's; the prefix may go then.
+    wineserver -w
+}
+
+# The Qt plugins that the packages carry and the program loads: the Windows
+# display, the native look of the widgets, the reader of the .ico window icon.
+PLUGINS="platforms/qwindows.dll styles/qmodernwindowsstyle.dll imageformats/qico.dll"
+
+# lower TEXT: TEXT in lower case; Windows file names ignore case.
+lower() {
+    printf '%s\n' "$1" | tr '[:upper:]' '[:lower:]'
 }
 
 # check_loaded LOG DIR: the program's own DLLs (all that Wine did not supply
@@ -111,28 +112,29 @@ check_loaded() {
         *) fail "the program loaded $dll, from outside $2" ;;
         esac
     done <"$work/native"
-    for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll; do
+    for plugin in $PLUGINS; do
         grep -qx "$dir/bin/$plugin" "$work/native" || fail "the program did not load $plugin from its folder"
     done
     say "  loaded from the folder: $(sed "s|^$dir/||" "$work/native" | tr '\n' ' ')"
 }
 
 # What both packages hold, relative to the folder they install into.
-LC_ALL=C sort >"$work/expected" <<LIST
+{
+    cat <<LIST
 LICENSE.txt
+THIRD-PARTY-NOTICES.txt
 bin/$exe_name
 bin/Qt6Core.dll
 bin/Qt6Gui.dll
 bin/Qt6Widgets.dll
-bin/imageformats/qico.dll
 bin/libgcc_s_seh-1.dll
 bin/libstdc++-6.dll
 bin/libwinpthread-1.dll
-bin/platforms/qwindows.dll
-bin/styles/qwindowsvistastyle.dll
 licenses/Qt/GPL-3.0-only.txt
 licenses/Qt/LGPL-3.0-only.txt
 LIST
+    for plugin in $PLUGINS; do echo "bin/$plugin"; done
+} | LC_ALL=C sort >"$work/expected"
 
 # file_list DIR: the files under DIR, relative to it, sorted.
 file_list() {
@@ -157,6 +159,9 @@ no_flasher "$zip_root"
 file_list "$zip_root" >"$work/zip-files"
 diff -u "$work/expected" "$work/zip-files" || fail "the ZIP holds other files than expected"
 say "  files as expected: $(wc -l <"$work/expected") files, no flasher"
+sh "$here/check-notices.sh" "$zip_root/THIRD-PARTY-NOTICES.txt" "$PELLIX_QT_MINGW" >"$work/notices.log" ||
+    { cat "$work/notices.log"; fail "the third-party notices miss what the shipped Qt holds"; }
+say "  THIRD-PARTY-NOTICES.txt covers all $(grep -c '^  ' "$work/notices.log") third-party packages of the shipped Qt"
 
 "$objdump" -p "$zip_root/bin/$exe_name" >"$work/objdump"
 grep -q '^Magic.*020b' "$work/objdump" || fail "$exe_name is no 64-bit program"
@@ -195,7 +200,7 @@ mkdir "$work/empty"
 unzip -q "$zip" -d "$work/empty"
 run_root=$(find "$work/empty" -mindepth 1 -maxdepth 1 -type d)
 say "zip-run: wine $run_root/bin/$exe_name, no WINEPATH, no QT_QPA_PLATFORM"
-on_display "$run_root/bin/$exe_name" "$work/zip-run.log" ||
+show_window "$run_root/bin/$exe_name" "$work/zip-run.log" ||
     fail "the program of the unpacked ZIP did not show its window and end after Alt+X"
 check_loaded "$work/zip-run.log" "z:$run_root"
 say "zip-run: PASS ($(($(date +%s) - started)) s)"
@@ -205,8 +210,8 @@ started=$(date +%s)
 say "installer: $installer ($(stat -c %s "$installer") bytes, $("$objdump" -f "$installer" | sed -n 's/.*file format //p'))"
 new_prefix installer
 program_files="$WINEPREFIX/drive_c/Program Files"
-install_dir="$program_files/Pellix Flasher"
-"$WINE" "$installer" /S || fail "the silent installer failed (exit code $?)"
+install_dir="$program_files/$PELLIX_APP_NAME"
+"$wine" "$installer" /S || fail "the silent installer failed (exit code $?)"
 wineserver -w
 
 [ -f "$install_dir/bin/$exe_name" ] || fail "nothing installed in $install_dir: $(ls "$program_files" "$program_files (x86)" 2>&1)"
@@ -214,41 +219,41 @@ no_flasher "$install_dir"
 file_list "$install_dir" >"$work/installed-files"
 echo Uninstall.exe | LC_ALL=C sort -m - "$work/expected" >"$work/expected-installed"
 diff -u "$work/expected-installed" "$work/installed-files" || fail "the installer put other files in place than expected"
-say "  installed in C:\\Program Files\\Pellix Flasher: the ZIP's files and Uninstall.exe"
+say "  installed in C:\\Program Files\\$PELLIX_APP_NAME: the ZIP's files and Uninstall.exe"
 
 shortcuts=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name '*.lnk' | LC_ALL=C sort)
-shortcut=$(echo "$shortcuts" | grep '/Pellix Flasher/Pellix Flasher\.lnk$') ||
-    fail "no Start-menu shortcut Pellix Flasher\\Pellix Flasher.lnk; shortcuts: $shortcuts"
+shortcut=$(echo "$shortcuts" | grep -F "/$PELLIX_APP_NAME/$PELLIX_APP_NAME.lnk") ||
+    fail "no Start-menu shortcut $PELLIX_APP_NAME\\$PELLIX_APP_NAME.lnk; shortcuts: $shortcuts"
 # A shortcut keeps its target's path in 8-bit and in 16-bit characters.
 { strings "$shortcut" && strings -e l "$shortcut"; } >"$work/shortcut"
-grep -qiF "Pellix Flasher\\bin\\$exe_name" "$work/shortcut" ||
+grep -qiF "$PELLIX_APP_NAME\\bin\\$exe_name" "$work/shortcut" ||
     fail "the shortcut does not start bin\\$exe_name: $(tr '\n' ' ' <"$work/shortcut")"
 say "  Start-menu shortcut: ${shortcut#"$WINEPREFIX"/}"
 
 # The uninstall entry, where Windows's list of programs finds it.
-uninstall_key=$(awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key) }
-    /^"DisplayName"="Pellix Flasher / { print key }' "$WINEPREFIX/system.reg")
+uninstall_key=$(awk -v name="\"DisplayName\"=\"$PELLIX_APP_NAME " '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key) }
+    index($0, name) == 1 { print key }' "$WINEPREFIX/system.reg")
 case "$uninstall_key" in
 *'\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\'*) ;;
-*) fail "no uninstall entry named Pellix Flasher in the registry (found: '$uninstall_key')" ;;
+*) fail "no uninstall entry named $PELLIX_APP_NAME in the registry (found: '$uninstall_key')" ;;
 esac
 case "$uninstall_key" in
 *Wow6432Node*) fail "the uninstall entry is in the 32-bit view of the registry: $uninstall_key" ;;
 esac
 say "  uninstall entry: $uninstall_key"
 
-say "installer: wine C:\\Program Files\\Pellix Flasher\\bin\\$exe_name"
-on_display "$install_dir/bin/$exe_name" "$work/installed-run.log" ||
+say "installer: wine C:\\Program Files\\$PELLIX_APP_NAME\\bin\\$exe_name"
+show_window "$install_dir/bin/$exe_name" "$work/installed-run.log" ||
     fail "the installed program did not show its window and end after Alt+X"
-check_loaded "$work/installed-run.log" 'c:\program files\pellix flasher'
+check_loaded "$work/installed-run.log" "c:\\program files\\$PELLIX_APP_NAME"
 
-"$WINE" "$install_dir/Uninstall.exe" /S || fail "the silent uninstaller failed (exit code $?)"
+"$wine" "$install_dir/Uninstall.exe" /S || fail "the silent uninstaller failed (exit code $?)"
 # The uninstaller runs on from a copy of itself and returns at once.
 wineserver -w
 [ ! -e "$install_dir" ] || fail "the uninstaller left $install_dir behind: $(file_list "$install_dir" | tr '\n' ' ')"
-left=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/*' -iname '*pellix*')
+left=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/*' -iname "*$PELLIX_APP_NAME*")
 [ -z "$left" ] || fail "the uninstaller left the Start menu's $left behind"
-left=$(grep -i -e pellix -e kelvora "$WINEPREFIX/system.reg" || true)
+left=$(grep -i -F -e "$PELLIX_APP_NAME" -e "$PELLIX_VENDOR_COMPANY" "$WINEPREFIX/system.reg" || true)
 [ -z "$left" ] || fail "the uninstaller left registry entries behind: $left"
 say "  uninstalled: no folder, shortcut or registry entry left"
 say "installer: PASS ($(($(date +%s) - started)) s)"

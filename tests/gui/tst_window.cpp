@@ -7,10 +7,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using Stage = MainWindow::Stage;
 
@@ -36,6 +40,33 @@ static bool isPrivateIPv4(const QString &text)
 }
 
 // Appends `count` entries in the default colour: "<pattern with %1> 0", ...
+// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white).
+static double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+                + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+static QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    return dark;
+}
+
 static void fillLog(MainWindowProbe &p, int count, const QString &pattern)
 {
     for (int i = 0; i < count; ++i)
@@ -52,6 +83,8 @@ private slots:
     void fixedSizesHoldWhenResized_data();
     void fixedSizesHoldWhenResized();
 
+    void fixedGreysStayReadable_data();
+    void fixedGreysStayReadable();
     void stageTable_data();
     void stageTable();
     void stageMoves();
@@ -194,6 +227,62 @@ void tst_Window::fixedSizesHoldWhenResized()
     QCOMPARE(p.flashBtn()->height(), 42);
     QCOMPARE(p.progressBar()->height(), 22);
     QVERIFY2(p.logView()->height() >= 200, qPrintable(QString::number(p.logView()->height())));
+}
+
+// The stage label and the debug box keep their fixed dark greys in the
+// desktop's dark mode too, where they would stand on a dark background: they
+// must stay readable (WCAG's 4.5:1 for normal text), when the window opens in
+// dark mode and when the desktop switches while it is open.
+void tst_Window::fixedGreysStayReadable_data()
+{
+    QTest::addColumn<bool>("darkAtStart");
+    QTest::addColumn<bool>("darkAfterSwitch");
+    QTest::newRow("light") << false << false;
+    QTest::newRow("dark") << true << true;
+    QTest::newRow("light, then dark") << false << true;
+    QTest::newRow("dark, then light") << true << false;
+}
+
+void tst_Window::fixedGreysStayReadable()
+{
+    QFETCH(bool, darkAtStart);
+    QFETCH(bool, darkAfterSwitch);
+    const QPalette light = QApplication::palette();
+    auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+
+    QApplication::setPalette(darkAtStart ? darkPalette() : light);
+    MainWindow w;
+    MainWindowProbe p(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setPalette(darkAfterSwitch ? darkPalette() : light);
+    // The new palette reaches the widgets through posted events.
+    QCoreApplication::processEvents();
+
+    const struct
+    {
+        QWidget *widget;
+        QColor text;
+    } greys[] = {{p.stageLabel(), QColor(0x44, 0x44, 0x44)},
+                 {p.debugCheck(), QColor(0x66, 0x66, 0x66)}};
+    for (const auto &grey : greys) {
+        // The widget's right end is background: the label centres its text,
+        // and the box's text ends well before the window's edge.
+        const QImage image = grey.widget->grab().toImage();
+        const QColor background = image.pixelColor(image.width() - 2, image.height() / 2);
+        const double ratio = contrast(grey.text, background);
+        QVERIFY2(
+                ratio >= 4.5,
+                qPrintable(QStringLiteral("%1 on %2 in %3: contrast %4:1")
+                                   .arg(grey.text.name(), background.name(),
+                                        QString::fromLatin1(grey.widget->metaObject()->className()))
+                                   .arg(ratio, 0, 'f', 1)));
+    }
+    // In the light palette, the texts keep exactly their own style.
+    if (!darkAfterSwitch) {
+        QCOMPARE(p.stageLabel()->styleSheet(), QStringLiteral("font-size:12px; color:#444;"));
+        QCOMPARE(p.debugCheck()->styleSheet(), QStringLiteral("font-size:11px; color:#666;"));
+    }
 }
 
 void tst_Window::stageTable_data()

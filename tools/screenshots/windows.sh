@@ -1,15 +1,19 @@
 #!/bin/sh
-# Takes the screenshot of the Windows build: windows.sh BUILD HEX_FILE OUT_PNG
-# BUILD is a built tree of the windows preset. Its installation (what the
-# packages hold) gets the simulator beside the program, and runs in a fresh
-# Wine prefix on a virtual X display, on Qt's windows platform. The window is
-# driven as a user drives it: the HEX file's path typed into its field, the
-# Flash button pressed from the keyboard. Once the run is done, the screen is
-# saved, cut to the window. Run by scripts/screenshots.sh --windows.
+# Takes the screenshots of the Windows build under Wine, in the light and in
+# the dark theme: windows.sh BUILD HEX_FILE OUT_DIR
+# Writes OUT_DIR/windows.png and OUT_DIR/windows-dark.png. BUILD is a built
+# tree of the windows preset. Its installation (what the packages hold) gets
+# the simulator beside the program, and runs in a fresh Wine prefix (Windows
+# 10) on Qt's windows platform, once with the user's "apps use light theme"
+# setting off. The window is driven as a user drives it: the HEX file's path
+# typed into its field, the Flash button pressed from the keyboard. Once the
+# run is done, the screen is saved, cut to the window. Run by
+# scripts/screenshots.sh --windows inside the build root, on the X display
+# that it provides.
 set -eu
-self=$(cd "$(dirname "$0")" && pwd)/windows.sh
 root=$(cd "$(dirname "$0")/../.." && pwd)
-. "$root/scripts/lib/wine-window.sh"
+wine="$root/scripts/lib/wine.sh"
+. "$root/scripts/lib/window.sh"
 
 # A whole run at PACE 0 takes well under a second; a window that shows no
 # finished run within this time is stuck.
@@ -18,11 +22,35 @@ RUN_TIMEOUT_S=60
 # (COLOR_SUCCESS of the window), and how many of its pixels make a full bar.
 DONE_COLOR='#2ECC71'
 DONE_PIXELS=5000
+# Where Windows keeps the user's choice of a light or dark theme for apps.
+PERSONALIZE='HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize'
 
 fail() {
     echo "windows screenshot: $*" >&2
     exit 1
 }
+
+[ $# -eq 3 ] || fail "usage: windows.sh BUILD HEX_FILE OUT_DIR"
+[ -n "${DISPLAY:-}" ] || fail "needs an X display"
+build=$(cd "$1" && pwd)
+hex=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+out=$(cd "$3" && pwd)
+[ -f "$build/bin/pellix_flash.exe" ] || fail "no simulator $build/bin/pellix_flash.exe: build the windows preset first"
+# shellcheck source=/dev/null
+. "$build/package-facts.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/windows-screenshot.XXXXXX")
+cleanup() {
+    [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+unset WINEPATH
+
+# What the packages hold, and the simulator where the maker's flasher goes.
+cmake --install "$build" --prefix "$work/stage" >/dev/null
+cp "$build/bin/pellix_flash.exe" "$work/stage/bin/"
 
 # done_pixels PNG: how many pixels of PNG have the colour of a finished run.
 done_pixels() {
@@ -30,15 +58,24 @@ done_pixels() {
         awk -v c="$DONE_COLOR" 'toupper($0) ~ c { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
 
-# On the virtual display: shoot STAGE HEX_FILE OUT_PNG
+# shoot THEME WINDOWS_VERSION OUT_PNG: THEME is light or dark; the version
+# as Wine names it (win10, win11).
 shoot() {
-    stage=$1
-    hex=$2
-    out=$3
-    shot=$(mktemp --suffix=.png)
-    (cd "$stage/bin" && PELLIX_SIM_PACE=0 "$WINE" PellixFlasher.exe) 2>/dev/null &
+    WINEPREFIX="$work/$1-$2"
+    export WINEPREFIX
+    "$wine" --init
+    light=1
+    [ "$1" = light ] || light=0
+    for value in AppsUseLightTheme SystemUsesLightTheme; do
+        "$wine" reg add "$PERSONALIZE" /v "$value" /t REG_DWORD /d "$light" /f >/dev/null 2>&1
+    done
+    "$wine" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$2" /f >/dev/null 2>&1
+    wineserver -w
+
+    shot=$work/shot.png
+    (cd "$work/stage/bin" && PELLIX_SIM_PACE=0 "$wine" "$PELLIX_EXECUTABLE_NAME.exe") 2>/dev/null &
     pid=$!
-    win=$(find_window '^Kelvora  –  Pellix Flasher') || fail "the window did not show within 90 s"
+    win=$(find_window "^$PELLIX_WINDOW_TITLE\$") || fail "the window did not show within 90 s"
     xdotool windowfocus --sync "$win"
 
     # The IP address field has the focus at first; the HEX file's field
@@ -58,44 +95,13 @@ shoot() {
     import -window root "$shot"
     eval "$(xdotool getwindowgeometry --shell "$win")"
     # shellcheck disable=SC2153 # set by the eval above
-    convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out"
-    rm -f "$shot"
-    echo "$out"
+    convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$3"
+    echo "$3"
 
     close_window "$win" "$pid" || fail "the program did not end well after Alt+X"
+    wineserver -w
 }
 
-serve_display_run shoot "$@"
-
-[ $# -eq 3 ] || fail "usage: windows.sh BUILD HEX_FILE OUT_PNG"
-build=$(cd "$1" && pwd)
-hex=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-out=$3
-[ -f "$build/bin/pellix_flash.exe" ] || fail "no simulator $build/bin/pellix_flash.exe: build the windows preset first"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/windows-screenshot.XXXXXX")
-cleanup() {
-    [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-
-. "$root/scripts/lib/wine-env.sh"
-
-# What the packages hold, and the simulator where the maker's flasher goes.
-cmake --install "$build" --prefix "$work/stage" >/dev/null
-cp "$build/bin/pellix_flash.exe" "$work/stage/bin/"
-
-export WINEPREFIX="$work/prefix"
-sh "$root/scripts/lib/wine-prefix.sh" "$WINEPREFIX"
-# Wine finds no Windows fonts here. Without Tahoma, the dialog font that Wine
-# gives Windows programs, it falls back to a math font whose tall lines push
-# the text of line edits out of sight. The DejaVu fonts stand in for Tahoma
-# and for Courier New, the log's font.
-for font in 'Tahoma=DejaVu Sans' 'Courier New=DejaVu Sans Mono'; do
-    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%=*}" /t REG_SZ \
-        /d "${font#*=}" /f >/dev/null 2>&1
-done
-wineserver -w
-on_virtual_display "$self" "$work/stage" "$hex" "$out"
+shoot light win10 "$out/windows.png"
+shoot dark win10 "$out/windows-dark.png"
+shoot dark win11 "$out/windows11-dark.png"

@@ -1,0 +1,222 @@
+#!/bin/sh
+# The Debian 13 build root in which the Windows program is built, tested and
+# packaged, and the Linux build is tried on Debian 13's Qt:
+#
+#   buildroot.sh path              makes the root if it is missing; prints its folder
+#   buildroot.sh run CMD [ARG...]  runs CMD inside the root, in the current folder
+#   buildroot.sh upgrade           takes Debian 13's published updates into the root
+#
+# The root is made with debootstrap into the cache folder (PELLIX_CACHE, else
+# $XDG_CACHE_HOME/pellix-flasher, else ~/.cache/pellix-flasher), outside the
+# repository, and keyed by the suite and the package list: it is reused while
+# both stay as they are and made anew when either changes. Its packages come
+# from its own apt sources; the host needs debootstrap alone, and its own
+# packages and apt sources are left as they are.
+#
+# A step sees the root's files, plus /proc, /dev, this repository and the
+# cache folder, each at its own path. Those are mounted in a mount and process
+# namespace of the step's own: when the step ends, however it ends (done,
+# failed, interrupted, killed), every process it started ends with it and its
+# mounts go, and none of them is ever seen outside it.
+set -eu
+self=$(cd "$(dirname "$0")" && pwd)/buildroot.sh
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
+
+SUITE=trixie
+MIRROR=http://deb.debian.org/debian
+# Qt's host tools and Debian 13's Qt for Linux; the MinGW-w64 compilers (posix
+# threads); Wine 10, NSIS and osslsigncode for the programs and packages; a
+# virtual display and what drives and photographs it; the tools that the
+# package checks use.
+PACKAGES="
+appstream
+binutils
+binutils-mingw-w64-x86-64
+cmake
+desktop-file-utils
+dpkg-dev
+file
+fonts-dejavu-core
+g++
+g++-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix
+imagemagick
+libgl-dev
+make
+ninja-build
+nsis
+openssl
+osslsigncode
+procps
+qt6-base-dev
+qt6-base-dev-tools
+qt6-qpa-plugins
+strace
+unzip
+wine
+wine64
+x11-utils
+xauth
+xdg-utils
+xdotool
+xvfb
+xz-utils
+"
+
+fail() {
+    echo "buildroot: $*" >&2
+    exit 1
+}
+
+key=$(printf '%s\n%s\n%s\n' "$SUITE" "$MIRROR" "$PACKAGES" | sha256sum | cut -c1-12)
+ROOT="$cache/debian13-root-$key"
+
+# ---- a step's first process (the first argument is --step-init) ----
+# The first process of the step's own mount and process namespaces. Mounts
+# what the step sees, runs it chrooted, and on the way out, also when
+# interrupted, ends what is left of it and unmounts again.
+if [ "${1:-}" = --step-init ]; then
+    shift
+    root=$1
+    dir=$2
+    shift 2
+    mounted=""
+    cleanup() {
+        trap - EXIT HUP INT TERM
+        # This shell is the namespace's first process: -1 reaches every other.
+        kill -KILL -1 2>/dev/null || true
+        for m in $mounted; do
+            umount -R "$m" 2>/dev/null || umount -R -l "$m" 2>/dev/null || true
+        done
+    }
+    trap cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' HUP TERM
+    mount --make-rprivate /
+    # mount_at TARGET MOUNT-ARGS...: mounts onto TARGET inside the root.
+    mount_at() {
+        _target=$root$1
+        shift
+        mkdir -p "$_target"
+        mount "$@" "$_target"
+        mounted="$_target $mounted"
+    }
+    mount_at /proc -t proc proc
+    mount_at /dev --rbind /dev
+    mount_at "$cache" --bind "$cache"
+    mount_at "$repo" --bind "$repo"
+    cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    # Only what the step asks for: the root's own PATH and HOME, and this
+    # project's settings.
+    set -- env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
+        LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" PELLIX_CACHE="$cache" \
+        $(env | sed -n 's/^\(PELLIX_[A-Za-z0-9_]*=.*\)$/\1/p' | grep -v '^PELLIX_CACHE=' | tr '\n' ' ') \
+        sh -c 'cd "$0" && exec "$@"' "$dir" "$@"
+    # In the background, so that a signal's trap runs at once rather than
+    # once the step is done; with the caller's input and SIGINT, which a
+    # command in the background would not get.
+    env --default-signal=INT chroot "$root" "$@" 0<&0 &
+    step=$!
+    status=0
+    wait "$step" || status=$?
+    exit "$status"
+fi
+
+# in_root ROOT CMD...: runs CMD inside ROOT, in the current folder when the
+# root can see it (this repository or the cache), else in /, and returns its
+# exit status. A signal that ends this shell ends the step too (through
+# unshare, which takes its first process with it), and so does this shell's
+# own death, however it dies.
+in_root() {
+    _root=$1
+    shift
+    _dir=$(pwd)
+    case "$_dir/" in
+    "$repo"/* | "$cache"/*) ;;
+    *) _dir=/ ;;
+    esac
+    env --default-signal=INT setpriv --pdeathsig KILL \
+        unshare --mount --pid --fork --kill-child=TERM sh "$self" --step-init "$_root" "$_dir" "$@" &
+    _step=$!
+    trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
+    _status=0
+    wait "$_step" || _status=$?
+    while kill -0 "$_step" 2>/dev/null; do
+        _status=0
+        wait "$_step" || _status=$?
+    done
+    trap - HUP INT TERM
+    return "$_status"
+}
+
+# make_root: debootstrap into a folder beside the root, install the packages,
+# then give it the root's name, so that a root is only ever found whole.
+make_root() {
+    command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
+    partial="$ROOT.partial"
+    rm -rf "$partial"
+    mkdir -p "$cache"
+    echo "buildroot: making the Debian 13 ($SUITE) root $ROOT" >&2
+    debootstrap --variant=minbase "$SUITE" "$partial" "$MIRROR" >"$cache/debootstrap.log" 2>&1 || {
+        tail -20 "$cache/debootstrap.log" >&2
+        fail "debootstrap failed; the whole log is $cache/debootstrap.log"
+    }
+    cat >"$partial/etc/apt/sources.list" <<LIST
+deb $MIRROR $SUITE main
+deb $MIRROR $SUITE-updates main
+deb http://deb.debian.org/debian-security $SUITE-security main
+deb-src $MIRROR $SUITE main
+deb-src $MIRROR $SUITE-updates main
+deb-src http://deb.debian.org/debian-security $SUITE-security main
+LIST
+    printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
+        >"$partial/etc/apt/apt.conf.d/90pellix"
+    # shellcheck disable=SC2086
+    in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
+        'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean' sh $PACKAGES \
+        >"$cache/root-packages.log" 2>&1 || {
+        tail -30 "$cache/root-packages.log" >&2
+        fail "installing the root's packages failed; the whole log is $cache/root-packages.log"
+    }
+    printf '%s\n' "$SUITE" $PACKAGES >"$partial/.pellix-root"
+    mv "$partial" "$ROOT"
+    # Roots of other keys are out of date.
+    for old in "$cache"/debian13-root-*; do
+        [ "$old" = "$ROOT" ] || rm -rf "$old"
+    done
+    echo "buildroot: done" >&2
+}
+
+ensure_root() {
+    mkdir -p "$cache"
+    # One maker at a time; the others wait and then find it made.
+    exec 9>"$cache/.root.lock"
+    flock 9
+    [ -f "$ROOT/.pellix-root" ] || make_root
+    exec 9>&-
+}
+
+[ "$(id -u)" -eq 0 ] || fail "needs root, to mount and chroot"
+case "${1:-}" in
+path)
+    ensure_root
+    echo "$ROOT"
+    ;;
+run)
+    shift
+    [ $# -gt 0 ] || fail "usage: buildroot.sh run CMD [ARG...]"
+    ensure_root
+    status=0
+    in_root "$ROOT" "$@" || status=$?
+    exit "$status"
+    ;;
+upgrade)
+    ensure_root
+    in_root "$ROOT" env DEBIAN_FRONTEND=noninteractive sh -c \
+        'apt-get update -qq && apt-get upgrade -y -qq && apt-get clean'
+    ;;
+*)
+    fail "usage: buildroot.sh path | run CMD [ARG...] | upgrade"
+    ;;
+esac

@@ -1,0 +1,73 @@
+#!/bin/sh
+# Checks that a step in the build root sees what it needs, and that it leaves
+# nothing behind however it ends: no mount under the root in any process's
+# view, and no process running in the root. The ends tried: done, failed,
+# interrupted (SIGINT, SIGTERM) and killed (SIGKILL).
+# Run on the host by scripts/test-windows.sh.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+buildroot="$repo/scripts/buildroot.sh"
+ROOT=$("$buildroot" path)
+
+fail() {
+    echo "check-buildroot: FAIL: $*" >&2
+    exit 1
+}
+
+# left_behind: what of the root is still mounted or running, in any process
+# but those of steps that were running before this check began (told apart by
+# their mount namespaces).
+left_behind() {
+    for p in /proc/[0-9]*; do
+        case " $before " in *" $(readlink "$p/ns/mnt" 2>/dev/null) "*) continue ;; esac
+        grep -F " $ROOT/" "$p/mountinfo" 2>/dev/null | sed "s|^|${p#/proc/}: mount |" | head -1
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$ROOT" ] && echo "${p#/proc/}: runs in the root"
+    done
+    true
+}
+
+# nothing_left WHEN: waits up to 10 s for the step's namespace to go.
+nothing_left() {
+    tries=0
+    while [ -n "$(left_behind)" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || fail "after $1, left behind: $(left_behind | head -5)"
+        sleep 0.2
+    done
+}
+
+before=""
+before=$(left_behind | cut -d: -f1 | sort -u | while read -r p; do readlink "/proc/$p/ns/mnt"; done | tr '\n' ' ')
+
+# What a step sees: /proc, /dev, this repository, the cache.
+"$buildroot" run sh -c '[ -r /proc/self/status ] && [ -c /dev/null ] && [ -f "$1/CMakeLists.txt" ] &&
+    [ -d "$PELLIX_CACHE" ] && [ -f /.pellix-root ]' sh "$repo" ||
+    fail "a step does not see /proc, /dev, the repository and the cache"
+nothing_left "a step that succeeded"
+
+status=0
+"$buildroot" run sh -c 'exit 7' || status=$?
+[ "$status" -eq 7 ] || fail "a failed step gave exit status $status, not its own 7"
+nothing_left "a step that failed"
+
+marker=$(mktemp -d "$repo/.check-buildroot.XXXXXX")
+trap 'rm -rf "$marker"' EXIT
+for signal in INT TERM KILL; do
+    rm -f "$marker/running"
+    # A step that holds its own mounts busy, with a process of its own. (A
+    # command put in the background by a script ignores SIGINT, unless told.)
+    env --default-signal=INT "$buildroot" run sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
+    pid=$!
+    tries=0
+    until [ -f "$marker/running" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 300 ] || fail "the step to interrupt did not start"
+        sleep 0.1
+    done
+    kill -"$signal" "$pid"
+    wait "$pid" 2>/dev/null || true
+    nothing_left "a step ended by SIG$signal"
+    echo "check-buildroot: a step ended by SIG$signal left nothing behind"
+done
+echo "check-buildroot: PASS"

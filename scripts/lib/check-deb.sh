@@ -1,0 +1,67 @@
+#!/bin/sh
+# Installs a .deb of the program the way a user does, checks what menus and
+# software centres see, starts the installed program from its menu entry,
+# closes it with Alt+X, and removes the package again unless it was installed
+# before:
+#   check-deb.sh DEB FACTS
+# FACTS is the package-facts.sh of the build that made DEB. Needs root and an
+# X display. Run by test-package.sh on Debian 12 and by test-windows.sh in the
+# Debian 13 build root, where the same package must install as well.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/apt.sh"
+. "$here/window.sh"
+deb=$1
+# shellcheck source=/dev/null
+. "$2"
+app_id=$PELLIX_APP_ID
+exe=/usr/bin/$PELLIX_EXECUTABLE_NAME
+package=$PELLIX_PACKAGE_NAME
+system=$(. /etc/os-release && echo "$PRETTY_NAME")
+
+fail() {
+    echo "check-deb ($system): FAIL: $*" >&2
+    exit 1
+}
+
+installed_before=no
+is_installed "$package" && installed_before=yes
+cleanup() {
+    if [ "$installed_before" = no ]; then
+        $SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+is_installed "$package" || fail "the package did not install"
+[ "$(command -v "$PELLIX_EXECUTABLE_NAME")" = "$exe" ] || fail "$PELLIX_EXECUTABLE_NAME on PATH is not $exe"
+
+# What menus and software centres read.
+desktop=/usr/share/applications/$app_id.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
+    fail "appstreamcli rejects the metainfo"
+appstreamcli refresh-cache --force >/dev/null 2>&1 || true
+appstreamcli get "$app_id" | grep -q '^Icon: '"$app_id" || fail "the software catalogue does not list $app_id with its icon"
+[ -f "/usr/share/icons/hicolor/48x48/apps/$app_id.png" ] || fail "no menu-sized icon"
+
+# Started as the menu starts it: it must be the installed program, and show
+# the desktop the class that ties its window to the menu entry (the entry's
+# StartupWMClass) and the icon that the task bar shows.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$exec_line" = "$PELLIX_EXECUTABLE_NAME" ] || fail "unexpected Exec line: $exec_line"
+QT_QPA_PLATFORM=xcb $exec_line 2>/dev/null &
+pid=$!
+win=$(find_window "^$PELLIX_WINDOW_TITLE\$") || {
+    kill "$pid" 2>/dev/null
+    fail "no window named '$PELLIX_WINDOW_TITLE' within 90 s"
+}
+running=$(readlink "/proc/$pid/exe")
+[ "$running" = "$exe" ] || fail "the window belongs to $running, not $exe"
+xprop -id "$win" WM_CLASS | grep -q "= \"$PELLIX_EXECUTABLE_NAME\"," ||
+    fail "unexpected $(xprop -id "$win" WM_CLASS)"
+xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window shows no 32 x 32 icon"
+close_window "$win" "$pid" || fail "the installed program did not end well after Alt+X"
+echo "check-deb ($system): PASS"

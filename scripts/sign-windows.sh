@@ -1,0 +1,97 @@
+#!/bin/sh
+# Signs Windows programs, libraries and installers in place with Authenticode
+# (SHA-256), using osslsigncode:
+#   sign-windows.sh FILE...
+# Runs where osslsigncode is, that is inside the build root
+# (scripts/buildroot.sh run sh scripts/sign-windows.sh FILE...). Reads:
+#   PELLIX_SIGN_PFX            the code-signing certificate and its key, a
+#                              PKCS#12 file (required)
+#   PELLIX_SIGN_PASSWORD_FILE  a file whose first line is the PFX's password;
+#                              unset for a PFX without one
+#   PELLIX_SIGN_TIMESTAMP_URL  an RFC 3161 time-stamp server; unset: the
+#                              signature carries no time stamp
+#   PELLIX_SIGN_DESCRIPTION    the name that Windows shows for the signed
+#   PELLIX_SIGN_URL            program, and its web address; both optional,
+#                              a caller takes them from the build's
+#                              package-facts.sh (PELLIX_APP_NAME)
+# The password reaches osslsigncode through a pipe, never as an argument, so
+# that no process list and no log sees it. Each FILE is signed into a new
+# file beside it, which replaces it only once signing succeeded: a FILE that
+# could not be signed stays byte for byte as it was.
+set -eu
+
+fail() {
+    echo "sign-windows: $*" >&2
+    exit 1
+}
+
+[ $# -gt 0 ] || fail "usage: sign-windows.sh FILE..."
+pfx=${PELLIX_SIGN_PFX:-}
+[ -n "$pfx" ] || fail "PELLIX_SIGN_PFX names no certificate (a PKCS#12 file)"
+[ -f "$pfx" ] || fail "no certificate PFX at $pfx"
+[ -r "$pfx" ] || fail "cannot read the certificate PFX $pfx"
+passfile=${PELLIX_SIGN_PASSWORD_FILE:-}
+if [ -n "$passfile" ]; then
+    [ -f "$passfile" ] || fail "no password file at $passfile"
+    [ -r "$passfile" ] || fail "cannot read the password file $passfile"
+fi
+command -v osslsigncode >/dev/null || fail "osslsigncode is missing (run inside the build root)"
+# Every file is checked before the first one changes.
+for file in "$@"; do
+    [ -f "$file" ] || fail "no such file: $file"
+    [ -w "$file" ] || fail "cannot write $file"
+    [ -w "$(dirname "$file")" ] || fail "cannot write beside $file"
+done
+
+work=
+cleanup() {
+    [ -z "$work" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+# What osslsigncode says when it fails, as a cause a person acts on.
+cause() {
+    case $(cat "$1") in
+    *'Wrong password'*) echo "wrong password for the certificate PFX $pfx" ;;
+    *'PKCS#12'*) echo "the certificate PFX $pfx is not a readable PKCS#12 file" ;;
+    *'timestamping failed'*) echo "no time stamp from $PELLIX_SIGN_TIMESTAMP_URL" ;;
+    *'Unrecognized file type'* | *'unsupported input file type'*)
+        echo "not a Windows PE file that osslsigncode can sign" ;;
+    *) echo "osslsigncode: $(grep -v '^Failed$' "$1" | grep . | head -n 1)" ;;
+    esac
+}
+
+sign() {
+    file=$1
+    # osslsigncode writes no file that exists already, so it writes into a
+    # folder of its own beside FILE: the same file system, so that the final
+    # rename replaces FILE at once.
+    work=$(mktemp -d "$(dirname "$file")/.sign-windows.XXXXXX")
+    signed=$work/signed
+    set -- osslsigncode sign -pkcs12 "$pfx" -h sha256
+    [ -z "$passfile" ] || set -- "$@" -readpass -
+    [ -z "${PELLIX_SIGN_DESCRIPTION:-}" ] || set -- "$@" -n "$PELLIX_SIGN_DESCRIPTION"
+    [ -z "${PELLIX_SIGN_URL:-}" ] || set -- "$@" -i "$PELLIX_SIGN_URL"
+    [ -z "${PELLIX_SIGN_TIMESTAMP_URL:-}" ] || set -- "$@" -ts "$PELLIX_SIGN_TIMESTAMP_URL"
+    set -- "$@" -in "$file" -out "$signed"
+    ok=yes
+    if [ -n "$passfile" ]; then
+        # The first line only; sed is given the file's name, and the
+        # password itself travels in the pipe.
+        sed -n 1p "$passfile" | "$@" >"$work/log" 2>&1 || ok=no
+    else
+        "$@" </dev/null >"$work/log" 2>&1 || ok=no
+    fi
+    [ -s "$signed" ] || ok=no
+    [ "$ok" = yes ] || fail "could not sign $file: $(cause "$work/log")"
+    chmod "$(stat -c %a "$file")" "$signed"
+    mv -f "$signed" "$file"
+    rm -rf "$work"
+    work=
+    echo "sign-windows: signed $file"
+}
+
+for file in "$@"; do
+    sign "$file"
+done
