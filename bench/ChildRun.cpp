@@ -9,6 +9,13 @@ qint64 steadyNowNs()
             .count();
 }
 
+qint64 systemNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+}
+
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QProcessEnvironment &environment, int timeoutMs)
 {
@@ -16,6 +23,7 @@ ChildRun runChild(const QString &program, const QStringList &arguments,
     run.program = program;
     QProcess process;
     process.setProcessEnvironment(environment);
+    run.launchSystemNs = systemNowNs();
     run.launchNs = steadyNowNs();
     process.start(program, arguments);
     if (process.waitForStarted(timeoutMs)) {

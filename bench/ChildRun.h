@@ -20,6 +20,8 @@ struct ChildRun
     // just after the exit was seen.
     qint64 launchNs = 0;
     qint64 endNs = 0;
+    // std::chrono::system_clock at the start, in nanoseconds since 1970.
+    qint64 launchSystemNs = 0;
 
     bool succeeded() const
     {
@@ -32,6 +34,9 @@ struct ChildRun
 
 // The monotonic clock that the start-up programs print too.
 qint64 steadyNowNs();
+// The system clock that they print beside it, the one both sides of an
+// emulator share: Wine's monotonic clock is not the host's.
+qint64 systemNowNs();
 
 // Runs `program` with `arguments` and `environment`; gives up (and kills it)
 // after `timeoutMs`.

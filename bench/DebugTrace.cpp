@@ -31,7 +31,11 @@ const std::size_t EPILOGUE_LINES = 5;
 // Fixed, so that every run writes the same bytes.
 const unsigned SEED = 20240611;
 
-#if defined(__GNUC__)
+// MinGW's C++ library formats the C99 way (%zu included), which its
+// compiler checks only as gnu_printf; plain printf there means Microsoft's.
+#if defined(__MINGW32__)
+__attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 std::string

@@ -11,9 +11,8 @@
 namespace Report {
 namespace {
 
-const char BEGIN_MARK[] =
-        "<!-- scripts/bench.sh writes from here to the end mark; edits here are lost -->";
-const char END_MARK[] = "<!-- end of what scripts/bench.sh writes -->";
+const char BEGIN_MARK[] = "<!-- %1 writes from here to the end mark; edits here are lost -->";
+const char END_MARK[] = "<!-- end of what %1 writes -->";
 
 // The goals the benchmark reports on. It never fails: a goal is met or missed.
 const double INGEST_RATIO_GOAL = 0.9;
@@ -44,7 +43,7 @@ QList<double> values(const QList<QJsonObject> &runs, const char *key)
 {
     QList<double> out;
     for (const QJsonObject &run : runs)
-        out << run.value(QLatin1String(key)).toDouble();
+        out << run.value(QLatin1String(key)).toDouble(std::nan(""));
     return out;
 }
 
@@ -59,8 +58,8 @@ double pairedRatio(const IngestSeries &series, const char *key)
 {
     QList<double> ratios;
     for (qsizetype i = 0; i < qMin(series.window.size(), series.floor.size()); ++i)
-        ratios << series.window[i].value(QLatin1String(key)).toDouble()
-                        / series.floor[i].value(QLatin1String(key)).toDouble();
+        ratios << series.window[i].value(QLatin1String(key)).toDouble(std::nan(""))
+                        / series.floor[i].value(QLatin1String(key)).toDouble(std::nan(""));
     return Stats::median(ratios);
 }
 
@@ -246,7 +245,7 @@ QString render(const BenchResults &results)
 {
     QString text;
     QTextStream out(&text);
-    out << "## Latest run\n\n";
+    out << "## " << results.title << "\n\n";
     machineSection(out, results);
     targetsSection(out, results);
     ingestSection(out, results);
@@ -256,7 +255,8 @@ QString render(const BenchResults &results)
     return text.trimmed() + QLatin1Char('\n');
 }
 
-bool updateDocument(const QString &path, const QString &section, QString *error)
+bool updateDocument(const QString &path, const QString &section, const QString &writer,
+                    QString *error)
 {
     QString document;
     QFile file(path);
@@ -271,8 +271,8 @@ bool updateDocument(const QString &path, const QString &section, QString *error)
         document = QStringLiteral("# Performance\n\n");
     }
 
-    const QString begin = QLatin1String(BEGIN_MARK);
-    const QString end = QLatin1String(END_MARK);
+    const QString begin = QString::fromLatin1(BEGIN_MARK).arg(writer);
+    const QString end = QString::fromLatin1(END_MARK).arg(writer);
     const QString block = begin + QLatin1Char('\n') + section + end;
     const qsizetype from = document.indexOf(begin);
     const qsizetype to = document.indexOf(end);

@@ -43,6 +43,7 @@ struct HexRuns
 
 struct BenchResults
 {
+    QString title = QStringLiteral("Latest run");
     QList<QPair<QString, QString>> machine;
     QString loadBefore;
     QString loadAfter;
@@ -57,9 +58,11 @@ namespace Report {
 // The report's Markdown, headed by a level-2 heading.
 QString render(const BenchResults &results);
 
-// Puts `section` between the benchmark's markers in the Markdown file at
-// `path`, keeping what is written around them; makes the file if need be.
-bool updateDocument(const QString &path, const QString &section, QString *error);
+// Puts `section` between the marks that name `writer` (such as
+// "scripts/bench.sh") in the Markdown file at `path`, keeping what is written
+// around them; makes the file if need be.
+bool updateDocument(const QString &path, const QString &section, const QString &writer,
+                    QString *error);
 
 } // namespace Report
 

@@ -7,11 +7,14 @@
 #include <cmath>
 
 // The few statistics the report needs. A median, because a run disturbed by
-// another program on the machine should not move the figure.
+// another program on the machine should not move the figure. A value that is
+// not a number is one the system could not give (memory on Windows); it is
+// left out.
 namespace Stats {
 
 inline double median(QList<double> values)
 {
+    values.removeIf([](double value) { return std::isnan(value); });
     if (values.isEmpty())
         return std::nan("");
     std::sort(values.begin(), values.end());

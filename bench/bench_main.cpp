@@ -2,11 +2,17 @@
 // own, alternating the subjects that are compared, and writes the report.
 //
 //   pellix_bench [--doc docs/performance.md] [--quick] [--revision TEXT]
+//                [--emulator COMMAND --programs FOLDER] [--title TEXT] [--writer TEXT]
 //
 // Prints the report (Markdown) on standard output and progress on standard
 // error. A measurement that went wrong (a log that lost lines, a converter
 // that wrote something else) stops the benchmark with exit code 1: its
 // figures would mean nothing. Missed goals do not; they are only reported.
+//
+// With --emulator it runs the ingest and start-up programs in FOLDER, built
+// for another system, through COMMAND (scripts/lib/wine.sh for the Windows
+// build), and computes their figures the same way; the HEX reading, whose
+// converters are this system's programs, is left out.
 
 #include "ChildRun.h"
 #include "HexImage.h"
@@ -58,6 +64,15 @@ struct Plan
     }
 };
 
+// Where the measured programs are and what starts them: this program's own
+// folder, directly, unless the command line says otherwise.
+struct Programs
+{
+    QString folder;
+    QString emulator;
+};
+Programs programs;
+
 // Stops the benchmark: figures from a broken measurement would mislead.
 class Broken
 {
@@ -74,9 +89,13 @@ void note(const QString &text)
     std::fflush(stderr);
 }
 
+// A program of the benchmark, with the suffix its system gives programs
+// (".exe" for a Windows build).
 QString benchProgram(const char *name)
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+    const QString path = programs.folder + QLatin1Char('/') + QLatin1String(name);
+    const QString windowsPath = path + QLatin1String(".exe");
+    return !QFileInfo::exists(path) && QFileInfo::exists(windowsPath) ? windowsPath : path;
 }
 
 QProcessEnvironment headless()
@@ -86,9 +105,15 @@ QProcessEnvironment headless()
     return environment;
 }
 
+// Runs a measured program, through the emulator if there is one. Either way
+// the times are from the launch of the command to its end: under an emulator
+// its start-up and shutdown are in them, as for a user of it.
 ChildRun runOrStop(const QString &program, const QStringList &arguments)
 {
-    ChildRun run = runChild(program, arguments, headless(), CHILD_TIMEOUT_MS);
+    ChildRun run = programs.emulator.isEmpty()
+            ? runChild(program, arguments, headless(), CHILD_TIMEOUT_MS)
+            : runChild(programs.emulator, QStringList{program} + arguments, headless(),
+                       CHILD_TIMEOUT_MS);
     if (!run.succeeded())
         throw Broken(run.failure());
     return run;
@@ -118,9 +143,20 @@ void measureIngest(const Plan &plan, BenchResults &results)
     // The first run after a build pays for cold caches; it is not counted.
     // It also tells the size of the window's log pane, the floor's size.
     note(QStringLiteral("ingest: warm-up, %1 lines").arg(WARM_UP_LINES));
-    const QString pane =
-            paneOf(ingestRun(QStringLiteral("window"), WARM_UP_LINES, QStringLiteral("600x280")));
+    const QJsonObject warmUp =
+            ingestRun(QStringLiteral("window"), WARM_UP_LINES, QStringLiteral("600x280"));
+    const QString pane = paneOf(warmUp);
     ingestRun(QStringLiteral("floor"), WARM_UP_LINES, pane);
+    // This program's compiler and Qt are not those of programs built for
+    // another system: the measured programs name theirs.
+    if (!programs.emulator.isEmpty()) {
+        for (auto &[label, value] : results.machine) {
+            if (label == QLatin1String("Compiler"))
+                value = warmUp.value(QLatin1String("compiler")).toString();
+            else if (label == QLatin1String("Qt"))
+                value = warmUp.value(QLatin1String("qtVersion")).toString();
+        }
+    }
 
     for (const qsizetype lines : plan.ingestLines) {
         IngestSeries series;
@@ -150,11 +186,16 @@ QPair<double, double> startupRun(const char *program)
     const ChildRun run = runOrStop(benchProgram(program), {});
     const QList<QByteArray> words = run.output.trimmed().split(' ');
     bool ok = false;
-    const qint64 shownNs = words.value(1).toLongLong(&ok);
+    // The monotonic clock directly; under an emulator, whose monotonic clock
+    // may run apart from this system's (Wine's by a steady offset), the
+    // system clock both share.
+    const bool direct = programs.emulator.isEmpty();
+    const qint64 shownNs = words.value(direct ? 1 : 2).toLongLong(&ok);
     if (words.value(0) != "shown" || !ok)
         throw Broken(QStringLiteral("%1 did not say when its window was shown: %2")
                              .arg(QLatin1String(program), QString::fromLocal8Bit(run.output)));
-    return {(shownNs - run.launchNs) / 1e6, (run.endNs - run.launchNs) / 1e6};
+    const qint64 launchNs = direct ? run.launchNs : run.launchSystemNs;
+    return {(shownNs - launchNs) / 1e6, (run.endNs - run.launchNs) / 1e6};
 }
 
 void measureStartup(const Plan &plan, BenchResults &results)
@@ -244,6 +285,16 @@ void measureHex(const Plan &plan, BenchResults &results)
         hex.tools << converter.tool;
 }
 
+// The emulator's name and version as it gives them, to name in the report.
+QString emulatorVersion()
+{
+    const ChildRun run = runChild(programs.emulator, {QStringLiteral("--version")},
+                                  QProcessEnvironment::systemEnvironment(), CHILD_TIMEOUT_MS);
+    const QString version = QString::fromLocal8Bit(run.output).trimmed();
+    return version.isEmpty() ? programs.emulator
+                             : QStringLiteral("%1 (%2)").arg(version, programs.emulator);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -263,12 +314,35 @@ int main(int argc, char *argv[])
             QStringLiteral("revision"),
             QStringLiteral("the source revision measured, to name in the report"),
             QStringLiteral("text"));
-    parser.addOptions({docOption, quickOption, revisionOption});
+    const QCommandLineOption emulatorOption(
+            QStringLiteral("emulator"),
+            QStringLiteral("command that runs the measured programs (ingest and start-up only)"),
+            QStringLiteral("command"));
+    const QCommandLineOption programsOption(
+            QStringLiteral("programs"),
+            QStringLiteral("folder of the measured programs, if not this program's"),
+            QStringLiteral("folder"));
+    const QCommandLineOption titleOption(QStringLiteral("title"),
+                                         QStringLiteral("heading of the report"),
+                                         QStringLiteral("text"), QStringLiteral("Latest run"));
+    const QCommandLineOption writerOption(
+            QStringLiteral("writer"),
+            QStringLiteral("what writes the report, named in the marks around it in --doc"),
+            QStringLiteral("text"), QStringLiteral("scripts/bench.sh"));
+    parser.addOptions({docOption, quickOption, revisionOption, emulatorOption, programsOption,
+                       titleOption, writerOption});
     parser.process(app);
+    programs.folder = parser.isSet(programsOption)
+            ? QFileInfo(parser.value(programsOption)).absoluteFilePath()
+            : QCoreApplication::applicationDirPath();
+    programs.emulator = parser.value(emulatorOption);
 
     const Plan plan = parser.isSet(quickOption) ? Plan::quick() : Plan();
     BenchResults results;
+    results.title = parser.value(titleOption);
     results.machine = Machine::describe();
+    if (!programs.emulator.isEmpty())
+        results.machine.append({QStringLiteral("Run through"), emulatorVersion()});
     if (parser.isSet(revisionOption))
         results.machine.append({QStringLiteral("Source"), parser.value(revisionOption)});
     results.loadBefore = Machine::loadAverage();
@@ -278,7 +352,8 @@ int main(int argc, char *argv[])
     try {
         measureIngest(plan, results);
         measureStartup(plan, results);
-        measureHex(plan, results);
+        if (programs.emulator.isEmpty())
+            measureHex(plan, results);
     } catch (const Broken &broken) {
         note(QStringLiteral("pellix_bench: measurement broken, no report: %1").arg(broken.message));
         return 1;
@@ -290,7 +365,8 @@ int main(int argc, char *argv[])
     QTextStream(stdout) << report;
     if (parser.isSet(docOption)) {
         QString error;
-        if (!Report::updateDocument(parser.value(docOption), report, &error)) {
+        if (!Report::updateDocument(parser.value(docOption), report, parser.value(writerOption),
+                                    &error)) {
             note(QStringLiteral("pellix_bench: cannot write %1: %2")
                          .arg(parser.value(docOption), error));
             return 1;

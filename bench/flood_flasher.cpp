@@ -5,21 +5,52 @@
 //
 // Lines go out whole, in writes of at most PIPE_BUF bytes: such a write
 // reaches the pipe in one piece, so the reader never sees half a line, and
-// the per-read line splitting of the window and of the bare log agree.
+// the per-read line splitting of the window and of the bare log agree. On
+// Windows, which has no such promise, the writes are as large; the window
+// and the bare log both keep a line cut between two reads for the next.
 
 #include "DebugTrace.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
+#ifdef _WIN32
+#    include <fcntl.h>
+#    include <io.h>
+#else
+#    include <cerrno>
+#    include <climits>
+
+#    include <unistd.h>
+#endif
 
 namespace {
 
 const char LINES_VARIABLE[] = "PELLIX_BENCH_LINES";
+
+#ifdef _WIN32
+const std::size_t WRITE_BYTES = 4096;
+
+// Unbuffered and binary, so that each write goes to the pipe at once and
+// unchanged: line feeds stay line feeds, as the flasher writes them.
+bool prepareOutput()
+{
+    return _setmode(_fileno(stdout), _O_BINARY) != -1
+            && std::setvbuf(stdout, nullptr, _IONBF, 0) == 0;
+}
+
+bool writeAll(const std::string &bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+#else
+const std::size_t WRITE_BYTES = PIPE_BUF;
+
+bool prepareOutput()
+{
+    return true;
+}
 
 bool writeAll(const std::string &bytes)
 {
@@ -37,6 +68,7 @@ bool writeAll(const std::string &bytes)
     }
     return true;
 }
+#endif
 
 } // namespace
 
@@ -51,12 +83,12 @@ int main()
     }
 
     std::string pending;
-    pending.reserve(PIPE_BUF);
-    bool ok = true;
+    pending.reserve(WRITE_BYTES);
+    bool ok = prepareOutput();
     debugtrace::play(std::size_t(lines), [&](const std::string &line) {
         if (!ok)
             return;
-        if (pending.size() + line.size() + 1 > PIPE_BUF) {
+        if (pending.size() + line.size() + 1 > WRITE_BYTES) {
             ok = writeAll(pending);
             pending.clear();
         }

@@ -12,6 +12,7 @@
 #include "DebugTrace.h"
 #include "MainWindowProbe.h"
 #include "ProcessMemory.h"
+#include "TestMain.h"
 #include "TickGaps.h"
 
 #include <QApplication>
@@ -29,10 +30,18 @@
 #include <cstdio>
 #include <ctime>
 
+#ifdef Q_OS_WIN
+#    include <qt_windows.h>
+#endif
+
 namespace {
 
 const char LINES_VARIABLE[] = "PELLIX_BENCH_LINES";
+#ifdef Q_OS_WIN
+const char FLASHER_NAME[] = "pellix_flash.exe";
+#else
 const char FLASHER_NAME[] = "pellix_flash";
+#endif
 const char TARGET_ADDRESS[] = "192.168.10.20";
 const char BANNER_DONE[] = "=== Flash completed successfully ===";
 const char BANNER_START[] = "=== Flash started";
@@ -81,9 +90,20 @@ public:
 private:
     static qint64 processorTimeNs()
     {
+#ifdef Q_OS_WIN
+        // Kernel and user time, in units of 100 ns.
+        FILETIME creation, exit, kernel, user;
+        if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+            return 0;
+        const auto ticks = [](const FILETIME &time) {
+            return (qint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+        };
+        return (ticks(kernel) + ticks(user)) * 100;
+#else
         timespec now{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+#endif
     }
 
     QElapsedTimer m_clock;
@@ -218,23 +238,32 @@ Outcome runFloor(const debugtrace::Summary &trace, const QString &hexPath, const
 QJsonObject report(const QString &subject, qsizetype lines, const Outcome &outcome)
 {
     const double seconds = outcome.wallNs / 1e9;
-    const qint64 grownKiB = outcome.peakKiB - outcome.baselineKiB;
-    return QJsonObject{
+    QJsonObject result{
             {QStringLiteral("subject"), subject},
             {QStringLiteral("lines"), double(lines)},
             {QStringLiteral("wallSeconds"), seconds},
             {QStringLiteral("usPerLine"), outcome.wallNs / 1e3 / double(lines)},
             {QStringLiteral("cpuUsPerLine"), outcome.cpuNs / 1e3 / double(lines)},
             {QStringLiteral("linesPerSecond"), double(lines) / seconds},
-            {QStringLiteral("baselineKiB"), double(outcome.baselineKiB)},
-            {QStringLiteral("peakKiB"), double(outcome.peakKiB)},
-            {QStringLiteral("bytesPerLine"), grownKiB * 1024.0 / double(lines)},
             {QStringLiteral("largestGapMs"), outcome.largestGapMs},
             {QStringLiteral("ticks"), outcome.ticks},
             {QStringLiteral("reads"), outcome.reads},
             {QStringLiteral("paneWidth"), outcome.paneSize.width()},
             {QStringLiteral("paneHeight"), outcome.paneSize.height()},
+            // What was measured, for a conductor that runs it under an
+            // emulator and so cannot tell from its own build.
+            {QStringLiteral("qtVersion"), QString::fromLatin1(qVersion())},
+            {QStringLiteral("compiler"),
+             QStringLiteral(PELLIX_BENCH_COMPILER ", " PELLIX_BENCH_BUILD_TYPE " build")},
     };
+    // Left out where the system cannot tell them; the report shows n/a.
+    if (outcome.baselineKiB >= 0 && outcome.peakKiB >= 0) {
+        result.insert(QStringLiteral("baselineKiB"), double(outcome.baselineKiB));
+        result.insert(QStringLiteral("peakKiB"), double(outcome.peakKiB));
+        result.insert(QStringLiteral("bytesPerLine"),
+                      (outcome.peakKiB - outcome.baselineKiB) * 1024.0 / double(lines));
+    }
+    return result;
 }
 
 int fail(const QString &message)
@@ -247,6 +276,9 @@ int fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // Under Wine the conductor's QT_ variables do not arrive: the offscreen
+    // platform below, its fonts from the tests' variable.
+    pellixPrepareWindowsProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

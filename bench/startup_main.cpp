@@ -7,9 +7,10 @@
 // third tells how much of the difference any window that shows text pays:
 // the first text loads the font database.
 // Once the window's first expose has been handled, and so the window painted,
-// it prints the monotonic clock ("shown NANOSECONDS") and closes the window,
-// which ends the program as File > Exit would. The benchmark reads the clock
-// line and times the exit against the moment it launched the program.
+// it prints the monotonic and the system clock ("shown NANOSECONDS
+// NANOSECONDS") and closes the window, which ends the program as File > Exit
+// would. The benchmark reads the clock line and times the exit against the
+// moment it launched the program.
 
 #include <QApplication>
 #include <QEvent>
@@ -34,6 +35,10 @@ using Window = MainWindow;
 
 #include <chrono>
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#    include "TestMain.h"
+#endif
 
 namespace {
 
@@ -63,11 +68,16 @@ protected:
 private:
     void shown()
     {
-        // The same clock as std::chrono::steady_clock in the benchmark.
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("shown %lld\n",
-                    static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        // The same clocks as in the benchmark: the monotonic one, and the
+        // system clock for a run under Wine, whose monotonic clock is not
+        // the host's.
+        using std::chrono::nanoseconds;
+        const auto steady = std::chrono::steady_clock::now().time_since_epoch();
+        const auto system = std::chrono::system_clock::now().time_since_epoch();
+        std::printf(
+                "shown %lld %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<nanoseconds>(steady).count()),
+                static_cast<long long>(std::chrono::duration_cast<nanoseconds>(system).count()));
         std::fflush(stdout);
         m_window->close();
     }
@@ -79,6 +89,13 @@ private:
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The conductor's QT_QPA_PLATFORM does not pass through Wine: the
+    // offscreen platform, with the tests' fonts, is chosen here.
+    pellixPrepareWindowsProcess();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellix Flasher"));
