@@ -103,7 +103,8 @@ void tst_Window::startState()
     MainWindow w;
     MainWindowProbe p(w);
 
-    QCOMPARE(w.windowTitle(), QString::fromUtf8("Kelvora  \u2013  Pellix Flasher  v1.1.0"));
+    QCOMPARE(w.windowTitle(),
+             QString::fromUtf8("Kelvora  \u2013  Pellix Flasher  v" PELLIX_VERSION));
     QCOMPARE(w.minimumWidth(), 640);
 
     const QString addr = p.ipEdit()->text();
