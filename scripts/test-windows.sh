@@ -54,10 +54,12 @@ say "the Windows packages, and the .deb on Debian 13, as users meet them"
 cpack --preset windows
 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
     sh "$1/scripts/lib/check-windows-packages.sh" "$1/build-windows" &&
+        sh "$1/scripts/lib/check-windows-upgrades.sh" "$1/build-windows" &&
         sh "$1/scripts/lib/check-deb.sh" "$1"/build-release/*.deb "$1/build-release/package-facts.sh"
 ' sh "$root"
 
-say "signing: a throwaway certificate signs a program, which still runs"
+say "signing: a throwaway certificate signs the packages, and a program, which still runs"
+sh "$root/scripts/lib/check-signed-packages.sh" "$root/build-windows"
 # The simulator ends by itself; it needs only the compiler's runtime.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthreads=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")

@@ -52,15 +52,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT PIPE TERM
 
-# The certificate: RSA, for code signing only, valid for two days.
-openssl req -x509 -newkey rsa:2048 -noenc -days 2 -subj "/CN=Pellix signing check" \
-    -addext keyUsage=critical,digitalSignature -addext extendedKeyUsage=codeSigning \
-    -keyout "$tmp/key.pem" -out "$tmp/cert.pem" 2>/dev/null || fail "openssl made no certificate"
-(umask 077 && openssl rand -hex 16 >"$tmp/password" && echo wrong-"$(openssl rand -hex 16)" >"$tmp/wrong")
+# The certificate, and a password that is not its own.
+sh "$here/test-certificate.sh" "$tmp" || fail "no throwaway certificate"
+(umask 077 && echo wrong-"$(openssl rand -hex 16)" >"$tmp/wrong")
 password=$(cat "$tmp/password")
 wrong=$(cat "$tmp/wrong")
-openssl pkcs12 -export -inkey "$tmp/key.pem" -in "$tmp/cert.pem" -out "$tmp/cert.pfx" \
-    -passout "file:$tmp/password" || fail "openssl made no PKCS#12 file"
 
 # Runs sign-windows.sh on one file with the environment given before it, and
 # returns its exit status; its output goes to $tmp/out. Neither that output

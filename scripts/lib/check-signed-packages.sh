@@ -1,0 +1,150 @@
+#!/bin/sh
+# Checks that the package step signs the Windows packages when
+# PELLIX_SIGN_PFX names a certificate (packaging/windows/signing.cmake),
+# inside the build root:
+#   check-signed-packages.sh BUILD_DIR
+# BUILD_DIR is the built tree of the windows preset; cpack makes each round's
+# packages from it into a folder of the check's own, so that BUILD_DIR's own
+# packages stay as they are. With a throwaway certificate
+# (test-certificate.sh), osslsigncode must verify against that certificate
+# the installer, the program in the ZIP, and, once the installer ran
+# silently under Wine in a fresh prefix, the uninstaller that it put in place
+# and the installed program; the signatures carry the program's name. The
+# password must show neither in cpack's output and files nor in the argument
+# list of any program it starts (seen by strace). A wrong password must fail
+# the package step, with no package made. Without PELLIX_SIGN_PFX the
+# packages are made unsigned, and cpack says so in one line. No time-stamp
+# server is ever asked. The names come from the build's package-facts.sh.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+wine=$here/wine.sh
+
+fail() {
+    echo "check-signed-packages: FAIL: $*" >&2
+    exit 1
+}
+say() {
+    echo "check-signed-packages: $*"
+}
+
+[ $# -eq 1 ] || fail "usage: check-signed-packages.sh BUILD_DIR"
+build=$(cd "$1" && pwd)
+[ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
+# shellcheck source=/dev/null
+. "$build/package-facts.sh"
+base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
+exe_name=$PELLIX_EXECUTABLE_NAME.exe
+unset PELLIX_SIGN_PFX PELLIX_SIGN_PASSWORD_FILE PELLIX_SIGN_TIMESTAMP_URL \
+    PELLIX_SIGN_DESCRIPTION PELLIX_SIGN_URL
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/check-signed-packages.XXXXXX")
+cleanup() {
+    if [ -d "$tmp/wineprefix" ]; then
+        WINEPREFIX=$tmp/wineprefix wineserver -k 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT PIPE TERM
+
+mkdir "$tmp/cert"
+sh "$here/test-certificate.sh" "$tmp/cert" || fail "no throwaway certificate"
+password=$(cat "$tmp/cert/password")
+(umask 077 && echo wrong-"$(openssl rand -hex 16)" >"$tmp/cert/wrong")
+wrong=$(cat "$tmp/cert/wrong")
+
+# package ROUND [VARIABLE=VALUE...]: cpack with these settings makes the
+# packages into $tmp/ROUND, under strace; its output goes to $tmp/ROUND.out.
+# Returns cpack's exit status. Neither password may show in the output, in
+# a file that cpack leaves, or on a command line.
+package() {
+    _round=$1
+    shift
+    _status=0
+    (cd "$build" && env "$@" strace -f -qq -e trace=execve -e signal=none -s 4096 \
+        -o "$tmp/$_round.trace" cpack --config "$build/CPackConfig.cmake" -B "$tmp/$_round") \
+        >"$tmp/$_round.out" 2>&1 || _status=$?
+    [ -s "$tmp/$_round.trace" ] || fail "$_round: strace saw no program started"
+    for _secret in "$password" "$wrong"; do
+        if grep -rqF -e "$_secret" "$tmp/$_round.out" "$tmp/$_round.trace" "$tmp/$_round"; then
+            fail "$_round: a password shows in cpack's output or files, or on a command line"
+        fi
+    done
+    return "$_status"
+}
+
+# verify WHAT FILE: FILE carries a SHA-256 signature that verifies against
+# the throwaway certificate and names the program.
+verify() {
+    osslsigncode verify -CAfile "$tmp/cert/cert.pem" -in "$2" >"$tmp/verify" 2>&1 ||
+        fail "$1 does not verify: $(grep -E 'verification|Error|error|No signature' "$tmp/verify" | head -5)"
+    grep -q '^Signature verification: ok' "$tmp/verify" || fail "$1: osslsigncode does not say the signature is ok"
+    grep -q '^Message digest algorithm  : SHA256' "$tmp/verify" || fail "$1: the signature's hash is not SHA-256"
+    grep -q '^Number of verified signatures: 1$' "$tmp/verify" || fail "$1: not one signature"
+    grep -qF "Subject: /CN=Pellix signing check" "$tmp/verify" || fail "$1: signed by someone else"
+    _name=$(sed -n 's/^[[:space:]]*Text description: //p' "$tmp/verify")
+    [ "$_name" = "$PELLIX_APP_NAME" ] || fail "$1: the signature names '$_name', not $PELLIX_APP_NAME"
+    say "  $1: $(grep -E '^Signature verification' "$tmp/verify")"
+}
+
+# unsigned WHAT FILE: FILE carries no signature.
+unsigned() {
+    if osslsigncode verify -CAfile "$tmp/cert/cert.pem" -in "$2" >"$tmp/verify" 2>&1; then
+        fail "$1 verifies, but nothing was to sign it"
+    fi
+    grep -q 'No signature found' "$tmp/verify" || fail "$1: $(head -3 "$tmp/verify")"
+    say "  $1: no signature"
+}
+
+# unzip_program ROUND: unpacks the round's ZIP; program is the program in it.
+unzip_program() {
+    mkdir "$tmp/$1-zip"
+    unzip -q "$tmp/$1/$base.zip" -d "$tmp/$1-zip" || fail "$1: cannot unpack $base.zip"
+    program=$tmp/$1-zip/$base/bin/$exe_name
+    [ -f "$program" ] || fail "$1: no bin/$exe_name in $base.zip"
+}
+
+# ---- without PELLIX_SIGN_PFX: unsigned, said once ----
+say "plain: cpack without PELLIX_SIGN_PFX"
+package plain || fail "cpack failed: $(tail -5 "$tmp/plain.out")"
+said=$(grep -ci 'unsigned' "$tmp/plain.out" || true)
+[ "$said" -eq 1 ] || fail "cpack said $said times that the packages are unsigned: $(cat "$tmp/plain.out")"
+say "  $(grep -i 'unsigned' "$tmp/plain.out")"
+! grep -q 'sign-windows' "$tmp/plain.out" || fail "something was signed: $(grep 'sign-windows' "$tmp/plain.out")"
+unsigned "the installer" "$tmp/plain/$base.exe"
+unzip_program plain
+unsigned "the ZIP's $exe_name" "$program"
+
+# ---- a wrong password: the package step fails, and makes no package ----
+say "wrong password: cpack with a password that is not the certificate's"
+if package wrong PELLIX_SIGN_PFX="$tmp/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$tmp/cert/wrong"; then
+    fail "cpack succeeded with a wrong password: $(tail -5 "$tmp/wrong.out")"
+fi
+made=$(find "$tmp/wrong" -maxdepth 1 -type f \( -name '*.zip' -o -name '*.exe' \) 2>/dev/null || true)
+[ -z "$made" ] || fail "packages made all the same: $made"
+grep -q 'wrong password' "$tmp/wrong.out" || fail "cpack's output does not say why: $(tail -5 "$tmp/wrong.out")"
+say "  $(grep -m1 'wrong password' "$tmp/wrong.out")"
+
+# ---- signed ----
+say "signed: cpack with PELLIX_SIGN_PFX and PELLIX_SIGN_PASSWORD_FILE"
+package signed PELLIX_SIGN_PFX="$tmp/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$tmp/cert/password" ||
+    fail "cpack failed: $(tail -5 "$tmp/signed.out")"
+! grep -qi 'unsigned' "$tmp/signed.out" || fail "cpack says the signed packages are unsigned"
+verify "the installer" "$tmp/signed/$base.exe"
+unzip_program signed
+verify "the ZIP's $exe_name" "$program"
+
+# The uninstaller is inside the installer, compressed: the installer puts it
+# in place, in a fresh Wine prefix.
+WINEPREFIX=$tmp/wineprefix
+export WINEPREFIX
+"$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
+unset WINEPATH
+"$wine" "$tmp/signed/$base.exe" /S 2>"$tmp/install.log" ||
+    fail "the silent installer failed (exit code $?): $(cat "$tmp/install.log")"
+wineserver -w
+install_dir="$WINEPREFIX/drive_c/Program Files/$PELLIX_APP_NAME"
+[ -f "$install_dir/Uninstall.exe" ] || fail "no Uninstall.exe in $install_dir"
+verify "the installed Uninstall.exe" "$install_dir/Uninstall.exe"
+verify "the installed $exe_name" "$install_dir/bin/$exe_name"
+say PASS
