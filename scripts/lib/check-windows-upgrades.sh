@@ -50,7 +50,8 @@ custom_dir='C:\Tools\Pellix'
 # The table: a case's name, its steps, and what a user finds after them,
 # separated by bars.
 #   A, B        runs installer A or B silently (/S); it must succeed
-#   A@custom    runs installer A silently into the custom folder (/D=)
+#   A@custom    the same into the custom folder, named with /D=, which
+#               wins over the installed version's folder
 #   B!          runs installer B silently; it must fail, with a non-zero
 #               exit code
 #   break       makes the installed version's uninstaller fail: a program
@@ -61,11 +62,12 @@ custom_dir='C:\Tools\Pellix'
 # program, and A or B, the version that the list shows; or `none`, nothing
 # of the program's. `same` adds that the last step changed nothing at all.
 CASES='
-upgrade        | A B        | default B
-custom-folder  | A@custom B | custom B
-twice          | B B        | default B same
-failed-removal | A break B! | default A same
-uninstall      | A B remove | none
+upgrade        | A B                | default B
+custom-folder  | A@custom B         | custom B
+twice          | B B                | default B same
+failed-removal | A break B!         | default A same
+uninstall      | A B remove         | none
+moved          | A B@custom         | custom B
 '
 
 # Nothing that helps Qt or Windows find files elsewhere than in the package
@@ -205,17 +207,20 @@ state() {
 
 # the_entry: "WHERE|KEY" of the one entry in the list of installed apps whose
 # name starts with the program's name; fails unless there is exactly one.
+# Reads the list into $work/list, where entry_value finds it.
 the_entry() {
-    list_entries | awk -F '|' -v app="$app" '$3 == "DisplayName" && index($4, app) == 1 { print $1 "|" $2 }' >"$work/entries"
+    list_entries >"$work/list"
+    awk -F '|' -v app="$app" '$3 == "DisplayName" && index($4, app) == 1 { print $1 "|" $2 }' "$work/list" >"$work/entries"
     [ "$(wc -l <"$work/entries")" -eq 1 ] ||
         fail "$(wc -l <"$work/entries") entries named $app in the list of installed apps: $(tr '\n' ' ' <"$work/entries")"
     cat "$work/entries"
 }
 
-# entry_value ENTRY NAME: the value NAME of the list entry ENTRY.
+# entry_value ENTRY NAME: the value NAME of the list entry ENTRY, as
+# the_entry read the list.
 entry_value() {
-    list_entries | awk -F '|' -v where="${1%%|*}" -v key="${1#*|}" -v name="$2" \
-        '$1 == where && $2 == key && $3 == name { print $4 }'
+    awk -F '|' -v where="${1%%|*}" -v key="${1#*|}" -v name="$2" \
+        '$1 == where && $2 == key && $3 == name { print $4 }' "$work/list"
 }
 
 # starts DIR: the program installed in DIR (a Unix path) starts, shows its
@@ -258,7 +263,8 @@ expect_installed() {
     target=$(shortcut_target "$lnk")
     [ "$(lower "$target")" = "$(lower "$1\\bin\\$exe_name")" ] || fail "the Start-menu entry starts '$target'"
 
-    entry=$(the_entry) || exit 1
+    the_entry >"$work/entry"
+    entry=$(cat "$work/entry")
     case "$entry" in
     HKLM:64\|*) ;;
     *) fail "the list entry is not in the machine's 64-bit registry: $entry" ;;
@@ -337,8 +343,8 @@ install() {
 
 # installed_uninstaller: the uninstaller that the list entry names, unquoted.
 installed_uninstaller() {
-    entry=$(the_entry) || exit 1
-    entry_value "$entry" UninstallString | sed 's/^"\(.*\)"$/\1/'
+    the_entry >"$work/entry"
+    entry_value "$(cat "$work/entry")" UninstallString | sed 's/^"\(.*\)"$/\1/'
 }
 
 # run_step STEP: one step of the table.
@@ -349,10 +355,10 @@ run_step() {
         [ "$code" -eq 0 ] || fail "installer $1 failed (exit code $code)"
         say "  installer $1 /S: exit code 0"
         ;;
-    A@custom)
-        install A "$custom_dir"
-        [ "$code" -eq 0 ] || fail "installer A into $custom_dir failed (exit code $code)"
-        say "  installer A /S /D=$custom_dir: exit code 0"
+    A@custom | B@custom)
+        install "${1%@*}" "$custom_dir"
+        [ "$code" -eq 0 ] || fail "installer ${1%@*} into $custom_dir failed (exit code $code)"
+        say "  installer ${1%@*} /S /D=$custom_dir: exit code 0"
         ;;
     B!)
         install B
@@ -386,12 +392,16 @@ run_case() {
         LC_ALL=C sort >"$WINEPREFIX.shortcuts"
     steps=$1
     shift
+    # What the last step found and left, when the case compares them; the
+    # latter before the program starts, which may keep its settings in the
+    # registry.
+    left=$(echo "$steps" | wc -w)
     for step in $steps; do
-        state >"$work/before"
+        left=$((left - 1))
+        [ "$left" -ne 0 ] || [ "${3:-}" != same ] || state >"$work/before"
         run_step "$step"
     done
-    # Before the program starts, which may keep its settings in the registry.
-    state >"$work/after"
+    [ "${3:-}" != same ] || state >"$work/after"
     case "$1" in
     default) expect_installed "$default_dir" "$2" ;;
     custom) expect_installed "$custom_dir" "$2" ;;
