@@ -14,8 +14,9 @@
 #
 # Runs inside the build root on an X display, after the cross build (cpack
 # needs its installed files), like check-windows-packages.sh. The names come
-# from the build's package-facts.sh. Takes about four minutes, most of it
-# making the prefixes.
+# from the build's package-facts.sh. Takes three to four minutes: some 40 s
+# for the two installers, and 25 to 30 s for each case, most of it making
+# the case's prefix.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 wine="$here/wine.sh"
@@ -105,8 +106,18 @@ make_installer() {
 }
 make_installer A "$version_A"
 make_installer B "$version_B"
-installer_A=$work/A/$PELLIX_PACKAGE_NAME-$version_A-win64.exe
-installer_B=$work/B/$PELLIX_PACKAGE_NAME-$version_B-win64.exe
+
+# installer_of NAME: installer A's or B's file; version_of NAME: its version.
+installer_of() {
+    echo "$work/$1/$PELLIX_PACKAGE_NAME-$(version_of "$1")-win64.exe"
+}
+version_of() {
+    case "$1" in
+    A) echo "$version_A" ;;
+    B) echo "$version_B" ;;
+    *) fail "no installer $1" ;;
+    esac
+}
 
 # checksums DIR: the files under DIR, relative to it, sorted, each after its
 # MD5 checksum; the uninstaller left out.
@@ -119,8 +130,7 @@ checksums() {
 # it must install. The two differ: stripping stamps the programs with the
 # time.
 for name in A B; do
-    eval "version=\$version_$name"
-    staged=$work/$name/_CPack_Packages/win64/NSIS/$PELLIX_PACKAGE_NAME-$version-win64
+    staged=$work/$name/_CPack_Packages/win64/NSIS/$PELLIX_PACKAGE_NAME-$(version_of "$name")-win64
     [ -f "$staged/bin/$exe_name" ] || fail "no $exe_name where cpack lays out the installer's files: $staged"
     checksums "$staged" >"$work/payload-$name"
 done
@@ -244,7 +254,7 @@ starts() {
 # the program starts.
 expect_installed() {
     dir=$(unix_path "$1")
-    eval "version=\$version_$2"
+    version=$(version_of "$2")
     folders=$(program_folders)
     [ "$folders" = "${dir#"$WINEPREFIX/drive_c/"}" ] ||
         fail "the program's folders are '$(echo "$folders" | tr '\n' ' ')', not only $1"
@@ -320,7 +330,7 @@ expect_none() {
 # installer that still waits for a click (a message box without a silent
 # answer) is ended after 120 s, and fails with the windows it shows.
 install() {
-    eval "_installer=\$installer_$1"
+    _installer=$(installer_of "$1")
     shift
     "$wine" "$_installer" /S ${1:+"/D=$1"} </dev/null >>"$work/wine.log" 2>&1 &
     _pid=$!
@@ -384,8 +394,9 @@ run_step() {
     esac
 }
 
-# run_case NAME STEPS... EXPECTED...: makes a fresh prefix (WINEPREFIX is set
-# by the caller), runs the steps and checks what a user finds after them.
+# run_case STEPS WHERE [WHICH] [same]: makes a fresh prefix (the caller sets
+# WINEPREFIX), runs the steps and checks what a user finds after them, as a
+# line of the table says.
 run_case() {
     "$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
     find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name '*.lnk' | sed "s|^$WINEPREFIX/||" |
@@ -414,15 +425,20 @@ run_case() {
     fi
 }
 
+# trim TEXT: TEXT without the spaces around it.
+trim() {
+    printf '%s\n' "$1" | sed -e 's/^ *//' -e 's/ *$//'
+}
+
 results=""
 failures=0
 total_started=$(date +%s)
 while IFS='|' read -r name steps expected; do
     [ -n "$name" ] || continue
-    # Words, without the table's spaces around them.
-    name=$(echo $name)
-    steps=$(echo $steps)
-    expected=$(echo $expected)
+    # Without the table's spaces around them.
+    name=$(trim "$name")
+    steps=$(trim "$steps")
+    expected=$(trim "$expected")
     say "$name: $steps, expecting $expected"
     WINEPREFIX=$work/$name
     export WINEPREFIX
