@@ -27,14 +27,26 @@ left_behind() {
     true
 }
 
+# poll TRIES DELAY COMMAND...: runs COMMAND until it succeeds, at most TRIES
+# times, DELAY seconds apart; fails if it never does.
+poll() {
+    _tries=$1
+    _delay=$2
+    shift 2
+    until "$@"; do
+        _tries=$((_tries - 1))
+        [ "$_tries" -gt 0 ] || return 1
+        sleep "$_delay"
+    done
+}
+
+nothing_seen() {
+    [ -z "$(left_behind)" ]
+}
+
 # nothing_left WHEN: waits up to 10 s for the step's namespace to go.
 nothing_left() {
-    tries=0
-    while [ -n "$(left_behind)" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 50 ] || fail "after $1, left behind: $(left_behind | head -5)"
-        sleep 0.2
-    done
+    poll 50 0.2 nothing_seen || fail "after $1, left behind: $(left_behind | head -5)"
 }
 
 before=""
@@ -59,12 +71,7 @@ for signal in INT TERM KILL; do
     # command put in the background by a script ignores SIGINT, unless told.)
     env --default-signal=INT "$buildroot" run sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
     pid=$!
-    tries=0
-    until [ -f "$marker/running" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 300 ] || fail "the step to interrupt did not start"
-        sleep 0.1
-    done
+    poll 300 0.1 test -f "$marker/running" || fail "the step to interrupt did not start"
     kill -"$signal" "$pid"
     wait "$pid" 2>/dev/null || true
     nothing_left "a step ended by SIG$signal"
