@@ -8,10 +8,14 @@
 #
 # The root is made with debootstrap into the cache folder (PELLIX_CACHE, else
 # $XDG_CACHE_HOME/pellix-flasher, else ~/.cache/pellix-flasher), outside the
-# repository, and keyed by the suite and the package list: it is reused while
-# both stay as they are and made anew when either changes. Its packages come
-# from its own apt sources; the host needs debootstrap alone, and its own
-# packages and apt sources are left as they are.
+# repository, and keyed by the suite, its apt sources and the package list: it
+# is reused while they stay as they are and made anew when one changes. Its
+# packages come from its own apt sources, which name the Debian mirror that
+# the host's own apt sources use (so a machine behind a local mirror or proxy
+# works as it is), or the one that PELLIX_DEBIAN_MIRROR and
+# PELLIX_DEBIAN_SECURITY_MIRROR name; the host's proxy setting for apt
+# (Acquire::http::Proxy) goes along. The host needs debootstrap alone, and
+# its own packages and apt sources are left as they are.
 #
 # A step sees the root's files, plus /proc, /dev, this repository and the
 # cache folder, each at its own path. Those are mounted in a mount and process
@@ -24,11 +28,11 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
 
 SUITE=trixie
-MIRROR=http://deb.debian.org/debian
 # Qt's host tools and Debian 13's Qt for Linux; the MinGW-w64 compilers (posix
 # threads); Wine 10, NSIS and osslsigncode for the programs and packages; a
 # virtual display and what drives and photographs it; the tools that the
-# package checks use.
+# package checks use, and what the reproducibility check varies (a second
+# locale, REPRO_LOCALE, and a moved clock).
 PACKAGES="
 appstream
 binutils
@@ -36,6 +40,7 @@ binutils-mingw-w64-x86-64
 cmake
 desktop-file-utils
 dpkg-dev
+faketime
 file
 fonts-dejavu-core
 g++
@@ -43,6 +48,7 @@ g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix
 imagemagick
 libgl-dev
+locales
 make
 ninja-build
 nsis
@@ -63,13 +69,40 @@ xdotool
 xvfb
 xz-utils
 "
+# The locale that the reproducibility check builds in, besides C.UTF-8: a
+# comma for the decimal point and another collation.
+REPRO_LOCALE=de_CH.UTF-8
 
 fail() {
     echo "buildroot: $*" >&2
     exit 1
 }
 
-key=$(printf '%s\n%s\n%s\n' "$SUITE" "$MIRROR" "$PACKAGES" | sha256sum | cut -c1-12)
+# host_mirror RELEASE: the address of the archive that the host's apt sources
+# (sources.list or deb822 .sources, as apt itself reads them) take RELEASE's
+# main component from, without its trailing slash; nothing if none does.
+host_mirror() {
+    apt-get indextargets --format '$(RELEASE) $(COMPONENT) $(REPO_URI)' 2>/dev/null |
+        awk -v release="$1" '$1 == release && $2 == "main" { sub("/$", "", $3); print $3; exit }'
+}
+
+# The mirror: the one the host takes its own release's packages from, and the
+# security archive beside it. Debian's archive layout is the same on every
+# mirror, so the suite changes and the addresses stay.
+codename=$( (. /etc/os-release && echo "${VERSION_CODENAME:-}") 2>/dev/null || true)
+MIRROR=${PELLIX_DEBIAN_MIRROR:-$(host_mirror "$codename")}
+SECURITY_MIRROR=${PELLIX_DEBIAN_SECURITY_MIRROR:-$(host_mirror "$codename-security")}
+[ -n "$MIRROR" ] || fail "the host's apt sources name no Debian mirror for its release '$codename'; set PELLIX_DEBIAN_MIRROR"
+[ -n "$SECURITY_MIRROR" ] || SECURITY_MIRROR=${MIRROR%/debian}/debian-security
+PROXY=$(apt-config dump --format '%v' Acquire::http::Proxy 2>/dev/null | head -n 1)
+SOURCES="deb $MIRROR $SUITE main
+deb $MIRROR $SUITE-updates main
+deb $SECURITY_MIRROR $SUITE-security main
+deb-src $MIRROR $SUITE main
+deb-src $MIRROR $SUITE-updates main
+deb-src $SECURITY_MIRROR $SUITE-security main"
+
+key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
 ROOT="$cache/debian13-root-$key"
 
 # ---- a step's first process (the first argument is --step-init) ----
@@ -108,9 +141,13 @@ if [ "${1:-}" = --step-init ]; then
     mount_at "$repo" --bind "$repo"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     # Only what the step asks for: the root's own PATH and HOME, and this
-    # project's settings.
+    # project's settings; the caller's time zone and locale, and the clock
+    # that faketime moved for it, so that a build in the root can be made
+    # under other ones.
     set -- env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
         LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" PELLIX_CACHE="$cache" \
+        ${TZ:+TZ="$TZ"} ${LC_ALL:+LC_ALL="$LC_ALL"} \
+        ${FAKETIME:+FAKETIME="$FAKETIME" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1} \
         $(env | sed -n 's/^\(PELLIX_[A-Za-z0-9_]*=.*\)$/\1/p' | grep -v '^PELLIX_CACHE=' | tr '\n' ' ') \
         sh -c 'cd "$0" && exec "$@"' "$dir" "$@"
     # In the background, so that a signal's trap runs at once rather than
@@ -158,23 +195,18 @@ make_root() {
     rm -rf "$partial"
     mkdir -p "$cache"
     echo "buildroot: making the Debian 13 ($SUITE) root $ROOT" >&2
-    debootstrap --variant=minbase "$SUITE" "$partial" "$MIRROR" >"$cache/debootstrap.log" 2>&1 || {
+    env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase "$SUITE" "$partial" "$MIRROR" >"$cache/debootstrap.log" 2>&1 || {
         tail -20 "$cache/debootstrap.log" >&2
         fail "debootstrap failed; the whole log is $cache/debootstrap.log"
     }
-    cat >"$partial/etc/apt/sources.list" <<LIST
-deb $MIRROR $SUITE main
-deb $MIRROR $SUITE-updates main
-deb http://deb.debian.org/debian-security $SUITE-security main
-deb-src $MIRROR $SUITE main
-deb-src $MIRROR $SUITE-updates main
-deb-src http://deb.debian.org/debian-security $SUITE-security main
-LIST
+    printf '%s\n' "$SOURCES" >"$partial/etc/apt/sources.list"
     printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
         >"$partial/etc/apt/apt.conf.d/90pellix"
+    [ -z "$PROXY" ] || printf 'Acquire::http::Proxy "%s";\n' "$PROXY" >>"$partial/etc/apt/apt.conf.d/90pellix"
     # shellcheck disable=SC2086
     in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
-        'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean' sh $PACKAGES \
+        'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean &&
+         localedef -i "${0%%.*}" -f "${0#*.}" "$0"' "$REPRO_LOCALE" $PACKAGES \
         >"$cache/root-packages.log" 2>&1 || {
         tail -30 "$cache/root-packages.log" >&2
         fail "installing the root's packages failed; the whole log is $cache/root-packages.log"
