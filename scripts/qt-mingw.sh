@@ -94,6 +94,12 @@ if [ ! -f "$work/qtbase/.extracted" ]; then
     touch "$work/qtbase/.extracted"
 fi
 
+# The times that the build writes (the dates in rcc's resources, strip's PE
+# header) are those of the source package's newest changelog entry, as in
+# Debian's own builds: the same source gives the same DLLs.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$work/qtbase/debian/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
+
 rm -rf "$prefix"
 mkdir -p "$prefix/pellix"
 cp "$toolchain" "$prefix/pellix/"

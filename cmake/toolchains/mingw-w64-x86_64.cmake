@@ -16,3 +16,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The same source gives the same bytes, wherever and whenever it is built: no
+# link time in the PE header (the checksum follows), and no build folder in
+# what __FILE__ leaves in the code. The times that rcc and strip write come
+# from SOURCE_DATE_EPOCH, which the builds that ship set.
+foreach(kind EXE SHARED MODULE)
+    string(APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -Wl,--no-insert-timestamp")
+endforeach()
+foreach(lang C CXX)
+    string(APPEND CMAKE_${lang}_FLAGS_INIT
+        " -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+endforeach()
