@@ -1,9 +1,20 @@
 #!/bin/sh
 # Signs Windows programs, libraries and installers in place with Authenticode
-# (SHA-256), using osslsigncode:
-#   sign-windows.sh FILE...
+# (SHA-256), using osslsigncode, or puts a published signature back on them:
+#   sign-windows.sh FILE...              signs each FILE
+#   sign-windows.sh --detach SIG FILE    signs FILE, and writes its signature,
+#                                        detached, to SIG
+#   sign-windows.sh --attach SIG FILE    attaches the detached signature SIG
+#                                        to FILE, which must be the very file
+#                                        that was signed, unsigned
+# A detached signature is what makes a signed release checkable: the release
+# is built again from its commit, unsigned and byte for byte the same, and
+# the published signatures attached give the published files. osslsigncode
+# checks an attached signature against FILE's contents and against the
+# certificates in PELLIX_SIGN_CAFILE (default: the system's trusted ones),
+# so a signature that does not belong to FILE, or was changed, is refused.
 # Runs where osslsigncode is, that is inside the build root
-# (scripts/buildroot.sh run sh scripts/sign-windows.sh FILE...). Reads:
+# (scripts/buildroot.sh run sh scripts/sign-windows.sh FILE...). Signing reads:
 #   PELLIX_SIGN_PFX            the code-signing certificate and its key, a
 #                              PKCS#12 file (required)
 #   PELLIX_SIGN_PASSWORD_FILE  a file whose first line is the PFX's password;
@@ -25,7 +36,50 @@ fail() {
     exit 1
 }
 
-[ $# -gt 0 ] || fail "usage: sign-windows.sh FILE..."
+usage="usage: sign-windows.sh FILE... | --detach SIG FILE | --attach SIG FILE"
+mode=sign
+sig=
+case ${1:-} in
+--detach | --attach)
+    [ $# -eq 3 ] || fail "$usage"
+    mode=${1#--}
+    sig=$2
+    shift 2
+    ;;
+esac
+[ $# -gt 0 ] || fail "$usage"
+command -v osslsigncode >/dev/null || fail "osslsigncode is missing (run inside the build root)"
+
+work=
+cleanup() {
+    [ -z "$work" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+# replace FILE NEW: NEW, made in $work beside FILE, takes FILE's place and mode.
+replace() {
+    chmod "$(stat -c %a "$1")" "$2"
+    mv -f "$2" "$1"
+    rm -rf "$work"
+    work=
+}
+
+if [ "$mode" = attach ]; then
+    file=$1
+    [ -f "$sig" ] || fail "no signature at $sig"
+    [ -f "$file" ] && [ -w "$file" ] || fail "cannot write $file"
+    cafile=${PELLIX_SIGN_CAFILE:-/etc/ssl/certs/ca-certificates.crt}
+    [ -f "$cafile" ] || fail "no trusted certificates at $cafile (PELLIX_SIGN_CAFILE)"
+    work=$(mktemp -d "$(dirname "$file")/.sign-windows.XXXXXX")
+    osslsigncode attach-signature -CAfile "$cafile" -sigin "$sig" -in "$file" -out "$work/signed" \
+        >"$work/log" 2>&1 && [ -s "$work/signed" ] ||
+        fail "the signature $sig does not fit $file, or does not verify against $cafile"
+    replace "$file" "$work/signed"
+    echo "sign-windows: attached $sig to $file"
+    exit 0
+fi
+
 pfx=${PELLIX_SIGN_PFX:-}
 [ -n "$pfx" ] || fail "PELLIX_SIGN_PFX names no certificate (a PKCS#12 file)"
 [ -f "$pfx" ] || fail "no certificate PFX at $pfx"
@@ -35,20 +89,12 @@ if [ -n "$passfile" ]; then
     [ -f "$passfile" ] || fail "no password file at $passfile"
     [ -r "$passfile" ] || fail "cannot read the password file $passfile"
 fi
-command -v osslsigncode >/dev/null || fail "osslsigncode is missing (run inside the build root)"
 # Every file is checked before the first one changes.
 for file in "$@"; do
     [ -f "$file" ] || fail "no such file: $file"
     [ -w "$file" ] || fail "cannot write $file"
     [ -w "$(dirname "$file")" ] || fail "cannot write beside $file"
 done
-
-work=
-cleanup() {
-    [ -z "$work" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
 
 # What osslsigncode says when it fails, as a cause a person acts on.
 cause() {
@@ -85,11 +131,13 @@ sign() {
     fi
     [ -s "$signed" ] || ok=no
     [ "$ok" = yes ] || fail "could not sign $file: $(cause "$work/log")"
-    chmod "$(stat -c %a "$file")" "$signed"
-    mv -f "$signed" "$file"
-    rm -rf "$work"
-    work=
-    echo "sign-windows: signed $file"
+    if [ -n "$sig" ]; then
+        osslsigncode extract-signature -in "$signed" -out "$work/sig" >"$work/log" 2>&1 ||
+            fail "could not detach the signature of $file: $(cause "$work/log")"
+        cp "$work/sig" "$sig" || fail "cannot write $sig"
+    fi
+    replace "$file" "$signed"
+    echo "sign-windows: signed $file${sig:+, its signature in $sig}"
 }
 
 for file in "$@"; do

@@ -13,8 +13,11 @@
 # password must show neither in cpack's output and files nor in the argument
 # list of any program it starts (seen by strace). A wrong password must fail
 # the package step, with no package made. Without PELLIX_SIGN_PFX the
-# packages are made unsigned, and cpack says so in one line. No time-stamp
-# server is ever asked. The names come from the build's package-facts.sh.
+# packages are made unsigned, and cpack says so in one line. The signing
+# round's detached signatures, attached to an unsigned round
+# (PELLIX_SIGNATURES), must give the signed ZIP and installer byte for byte,
+# and a changed signature must be refused. No time-stamp server is ever
+# asked. The names come from the build's package-facts.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 wine=$here/wine.sh
@@ -35,7 +38,10 @@ build=$(cd "$1" && pwd)
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
 exe_name=$PELLIX_EXECUTABLE_NAME.exe
 unset PELLIX_SIGN_PFX PELLIX_SIGN_PASSWORD_FILE PELLIX_SIGN_TIMESTAMP_URL \
-    PELLIX_SIGN_DESCRIPTION PELLIX_SIGN_URL
+    PELLIX_SIGN_DESCRIPTION PELLIX_SIGN_URL PELLIX_SIGNATURES PELLIX_SIGN_CAFILE
+# Packages are the same bytes only when their times are fixed.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date -d 2026-01-01 +%s)}
+export SOURCE_DATE_EPOCH
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/check-signed-packages.XXXXXX")
 cleanup() {
@@ -133,6 +139,30 @@ package signed PELLIX_SIGN_PFX="$tmp/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$
 verify "the installer" "$tmp/signed/$base.exe"
 unzip_program signed
 verify "the ZIP's $exe_name" "$program"
+
+# The signatures, detached beside the packages, attached to a new unsigned
+# build of the same tree give the signed packages byte for byte: what a
+# rebuild of a signed release does (scripts/verify-release.sh).
+sigs=$(cd "$tmp/signed" && ls ./*.sig 2>/dev/null | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+expected="$base-$exe_name.sig $base-Uninstall.exe.sig $base.exe.sig "
+[ "$sigs" = "$expected" ] || fail "the detached signatures are '$sigs', not '$expected'"
+say "attached: cpack with PELLIX_SIGNATURES, the signed round's signatures"
+package attached PELLIX_SIGNATURES="$tmp/signed" PELLIX_SIGN_CAFILE="$tmp/cert/cert.pem" ||
+    fail "cpack failed: $(tail -5 "$tmp/attached.out")"
+for file in "$base.zip" "$base.exe"; do
+    cmp "$tmp/signed/$file" "$tmp/attached/$file" ||
+        fail "$file with the signatures attached differs from the signed one"
+    say "  $file: the same as signed"
+done
+cp "$tmp/signed/$base.exe.sig" "$tmp/tampered.sig"
+printf 'x' | dd of="$tmp/tampered.sig" bs=1 seek=600 conv=notrunc 2>/dev/null
+mkdir "$tmp/tampered-sigs"
+cp "$tmp/signed/"*.sig "$tmp/tampered-sigs/"
+cp "$tmp/tampered.sig" "$tmp/tampered-sigs/$base.exe.sig"
+if package tampered PELLIX_SIGNATURES="$tmp/tampered-sigs" PELLIX_SIGN_CAFILE="$tmp/cert/cert.pem"; then
+    fail "cpack attached a changed signature of the installer"
+fi
+say "  a changed signature: $(grep -m1 'does not fit' "$tmp/tampered.out" | sed 's|/[^ ]*/||g')"
 
 # The uninstaller is inside the installer, compressed: the installer puts it
 # in place, in a fresh Wine prefix.
