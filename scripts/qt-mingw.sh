@@ -66,6 +66,11 @@ compiler=$(x86_64-w64-mingw32-g++-posix --version | head -1)
 key=$(printf '%s\n%s\n%s\n' "$version" "$compiler" "$QT_OPTIONS" | cat - "$toolchain" | sha256sum | cut -c1-12)
 prefix="$cache/qt-$upstream-mingw-$key"
 
+# One build at a time: a second caller (the two builds of the
+# reproducibility check) waits for the first, then finds the Qt made.
+mkdir -p "$cache"
+exec 9>"$cache/.qt.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
     echo "qt-mingw: reusing $prefix" >&2
     echo "$prefix"
