@@ -141,12 +141,12 @@ if [ "${1:-}" = --step-init ]; then
     mount_at "$repo" --bind "$repo"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     # Only what the step asks for: the root's own PATH and HOME, and this
-    # project's settings; the caller's time zone and locale, and the clock
-    # that faketime moved for it, so that a build in the root can be made
-    # under other ones.
+    # project's settings; the time that builds write (SOURCE_DATE_EPOCH);
+    # the caller's time zone and locale, and the clock that faketime moved
+    # for it, so that a build in the root can be made under other ones.
     set -- env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
         LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" PELLIX_CACHE="$cache" \
-        ${TZ:+TZ="$TZ"} ${LC_ALL:+LC_ALL="$LC_ALL"} \
+        ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} ${TZ:+TZ="$TZ"} ${LC_ALL:+LC_ALL="$LC_ALL"} \
         ${FAKETIME:+FAKETIME="$FAKETIME" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1} \
         $(env | sed -n 's/^\(PELLIX_[A-Za-z0-9_]*=.*\)$/\1/p' | grep -v '^PELLIX_CACHE=' | tr '\n' ' ') \
         sh -c 'cd "$0" && exec "$@"' "$dir" "$@"

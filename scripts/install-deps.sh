@@ -4,9 +4,12 @@
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need
 #   install-deps.sh windows   also debootstrap, which makes the Debian 13 build
-#                             root that the Windows work runs in; everything
-#                             else it needs is installed into that root
-#                             (scripts/buildroot.sh), not here
+#                             root that the Windows work runs in, and what the
+#                             reproducibility check builds the release under
+#                             and compares it with (faketime, disorderfs,
+#                             diffoscope); everything else it needs is
+#                             installed into that root (scripts/buildroot.sh),
+#                             not here
 set -eu
 . "$(dirname "$0")/lib/apt.sh"
 
@@ -37,6 +40,10 @@ xdg-utils
 if [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
 debootstrap
+diffoscope-minimal
+disorderfs
+faketime
+locales
 "
 fi
 

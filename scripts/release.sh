@@ -9,7 +9,16 @@
 #   NAME-VERSION-qt-source.tar.xz   the source of the Qt that the Windows
 #                                   packages carry, and how it was built, as
 #                                   their THIRD-PARTY-NOTICES.txt promises
+#   NAME-VERSION.spdx               the bill of materials of the three packages
+#                                   (SPDX 2.3, packaging/sbom.sh)
+#   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
+#                                   the uninstaller and the installer, detached
 #   SHA256SUMS                      their checksums, for sha256sum -c
+#
+# The same commit gives the same files, byte for byte, wherever, whenever
+# and by whomever it is built (scripts/lib/check-reproducible.sh checks it):
+# the times in them are the commit's (SOURCE_DATE_EPOCH), the builds start
+# from empty build folders, and the modes come from a umask of 022.
 #
 # OUT_DIR must be empty or missing, so that no file of another release gets
 # published with these. The name and the version come from the build's
@@ -18,13 +27,15 @@
 # PELLIX_SIGN_PASSWORD_FILE and PELLIX_SIGN_TIMESTAMP_URL as
 # scripts/sign-windows.sh reads them; the build root sees only copies of the
 # certificate and the password file, kept in memory (/dev/shm) while the run
-# lasts.
+# lasts. PELLIX_SIGNATURES, a folder with a release's detached signatures,
+# has them attached instead (scripts/verify-release.sh).
 #
 # A tree with changes that are not committed is refused, since its packages
 # would not be those of any commit (PELLIX_RELEASE_DIRTY=yes makes a trial
 # run all the same); a commit without the tag vVERSION gets a warning. The
 # tests are not run here: scripts/test.sh and scripts/test-windows.sh do that.
 set -eu
+umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 say() {
@@ -37,19 +48,22 @@ fail() {
 
 # ---- inside the Debian 13 build root: the Windows packages and Qt's source ----
 if [ -f /.pellix-root ]; then
-    : "${PELLIX_RELEASE_EPOCH:?the time of the commit, in seconds since 1970, from the host part}"
+    : "${SOURCE_DATE_EPOCH:?the time of the commit, in seconds since 1970, from the host part}"
+    : "${PELLIX_COMMIT:?the commit, from the host part}"
     cd "$root"
     PELLIX_QT_MINGW=$(sh "$root/scripts/qt-mingw.sh")
     export PELLIX_QT_MINGW
+    build=$root/build-windows-release
     say "the Windows build"
-    "$root/scripts/build.sh" windows
+    rm -rf "$build"
+    "$root/scripts/build.sh" windows-release
     say "the Windows packages"
-    cpack --preset windows
+    cpack --preset windows-release
 
     # shellcheck source=/dev/null
-    . "$root/build-windows/package-facts.sh"
+    . "$build/package-facts.sh"
     name=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-qt-source
-    grep -qF "$name.tar.xz" "$root/build-windows/packaging/THIRD-PARTY-NOTICES.txt" ||
+    grep -qF "$name.tar.xz" "$build/packaging/THIRD-PARTY-NOTICES.txt" ||
         fail "the packages' THIRD-PARTY-NOTICES.txt names another file for Qt's source than $name.tar.xz"
     say "Qt's source: $name.tar.xz"
     qt=$PELLIX_QT_MINGW
@@ -89,18 +103,26 @@ GCC $(x86_64-w64-mingw32-g++-posix -dumpfullversion) (g++-mingw-w64-x86-64-posix
       -DQT_HOST_PATH=/usr \\
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \\
       \$(cat configure-options.txt)
-  cmake --build build
-  cmake --install build --strip
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp) \\
+      cmake --build build
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp) \\
+      cmake --install build --strip
 
 The DLLs are then in qt/bin, the plugins in qt/plugins. The packages'
 THIRD-PARTY-NOTICES.txt says how to put a build of your own in their place.
 TEXT
     # The same files give the same archive: names sorted, the commit's time,
     # owner 0, fixed modes. Its large files are compressed already.
-    tar -C "$work" --sort=name --mtime="@$PELLIX_RELEASE_EPOCH" --owner=0 --group=0 \
+    tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
         --numeric-owner --mode='u=rwX,go=rX' --format=gnu -cf "$work/$name.tar" "$name"
     xz -0 -T1 "$work/$name.tar"
-    mv "$work/$name.tar.xz" "$root/build-windows/$name.tar.xz"
+    mv "$work/$name.tar.xz" "$build/$name.tar.xz"
+
+    base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
+    say "the bill of materials: $base.spdx"
+    set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
+    sh "$root/packaging/sbom.sh" "$build/$base.spdx" "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
+        "$1" "$build/$base-win64.zip" "$build/$base-win64.exe"
     exit 0
 fi
 
@@ -129,7 +151,24 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
+if [ -n "${PELLIX_SIGNATURES:-}" ]; then
+    [ -z "${PELLIX_SIGN_PFX:-}" ] || fail "PELLIX_SIGN_PFX signs and PELLIX_SIGNATURES attaches: not both"
+    # The build root sees this repository and the cache: the signatures go
+    # into the repository's build folder.
+    [ -d "$PELLIX_SIGNATURES" ] || fail "PELLIX_SIGNATURES names no folder: $PELLIX_SIGNATURES"
+    signatures=$root/build-signatures
+    rm -rf "$signatures"
+    mkdir "$signatures"
+    find "$PELLIX_SIGNATURES" -maxdepth 1 -type f -name '*.sig' -exec cp {} "$signatures/" \;
+    PELLIX_SIGNATURES=$signatures
+    export PELLIX_SIGNATURES
+    if [ -n "${PELLIX_SIGN_CAFILE:-}" ]; then
+        cp "$PELLIX_SIGN_CAFILE" "$signatures/trusted.pem" || fail "cannot read $PELLIX_SIGN_CAFILE"
+        PELLIX_SIGN_CAFILE=$signatures/trusted.pem
+        export PELLIX_SIGN_CAFILE
+    fi
+    say "the Windows packages will carry the signatures of $(ls "$signatures" | tr '\n' ' ')"
+elif [ -n "${PELLIX_SIGN_PFX:-}" ]; then
     # The build root sees this repository, the cache and /dev, not the
     # certificate's folder: copies go into a folder of this run's own in
     # /dev/shm, in memory, readable by root alone, gone when the run ends.
@@ -157,8 +196,12 @@ fi
 
 # Paths given relative to the caller's folder are resolved by now.
 cd "$root"
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+PELLIX_COMMIT=$(git rev-parse HEAD)
+export SOURCE_DATE_EPOCH PELLIX_COMMIT
 say "the Linux package, on $(. /etc/os-release && echo "$PRETTY_NAME")"
 "$root/scripts/install-deps.sh" windows
+rm -rf "$root/build-release"
 "$root/scripts/package.sh"
 # shellcheck source=/dev/null
 . "$root/build-release/package-facts.sh"
@@ -167,17 +210,24 @@ set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
 deb=$1
 
 say "the Windows packages and Qt's source, in the Debian 13 build root"
-PELLIX_RELEASE_EPOCH=$(git log -1 --format=%ct HEAD) "$root/scripts/buildroot.sh" run sh "$root/scripts/release.sh"
+"$root/scripts/buildroot.sh" run sh "$root/scripts/release.sh"
 
-windows=$root/build-windows/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
-names=
-for file in "$deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz"; do
+windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
+set -- "$deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
+    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.spdx"
+# The detached signatures: those that signing wrote beside the packages, or
+# those that were attached.
+if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
+    set -- "$@" "$windows"-win64*.sig
+elif [ -n "${PELLIX_SIGNATURES:-}" ]; then
+    set -- "$@" "$PELLIX_SIGNATURES/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION"-win64*.sig
+fi
+[ $# -eq 5 ] || [ $# -eq 8 ] || fail "not the three detached signatures: $*"
+for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"
-    names="$names $(basename "$file")"
 done
-# shellcheck disable=SC2086
-(cd "$out" && printf '%s\n' $names | LC_ALL=C sort | xargs sha256sum -- >SHA256SUMS)
+(cd "$out" && LC_ALL=C ls | LC_ALL=C sort | xargs sha256sum -- >SHA256SUMS)
 
 if ! git tag --points-at HEAD | grep -qxF "v$PELLIX_VERSION"; then
     say "WARNING: the commit $(git rev-parse --short HEAD) carries no tag v$PELLIX_VERSION"

@@ -2,7 +2,8 @@
 # From a fresh clone to tested Windows packages, on a Debian 12 machine as
 # root. Builds Pellix Flasher, the simulator and every test for 64-bit
 # Windows, runs the tests under Wine, makes the ZIP and the installer and
-# checks them as a Windows user meets them; builds and tests the Linux program
+# checks them as a Windows user meets them; checks that the release is
+# reproducible (scripts/lib/check-reproducible.sh); builds and tests the Linux program
 # on Debian 13's Qt as well, and installs the .deb made here on Debian 13.
 # Ends with the Windows tests' summary line.
 #
@@ -26,6 +27,8 @@ if [ ! -f /.pellix-root ]; then
     "$root/scripts/buildroot.sh" path >/dev/null
     say "the build root's steps leave no mount and no process behind"
     sh "$root/scripts/lib/check-buildroot.sh"
+    say "the release, made twice under other conditions, is the same byte for byte"
+    sh "$root/scripts/lib/check-reproducible.sh"
     exec "$root/scripts/buildroot.sh" run sh "$root/scripts/test-windows.sh"
 fi
 

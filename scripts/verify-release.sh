@@ -1,0 +1,90 @@
+#!/bin/sh
+# Checks a published release against the commit it was made from:
+#   verify-release.sh DIR
+# DIR holds the release's files as scripts/release.sh made them. Run from a
+# clean clone at the release's commit, on a Debian 12 machine as root, like
+# release.sh: it builds the release again into a folder of its own, attaching
+# DIR's detached signatures (*.sig) where DIR has them, and compares every
+# file by name. Each is reported identical or different (with the first byte
+# that differs and the start of diffoscope's report); a file that only one of
+# the two has is reported too. Exits 0 only if every file is identical.
+#
+# An attached signature is checked against the rebuilt file and against the
+# certificates in PELLIX_SIGN_CAFILE (default: the system's trusted ones; a
+# PEM file of the maker's certificate chain for a certificate that is not
+# among them): one that does not fit is named. Needs the build root and the
+# Qt for Windows of scripts/test-windows.sh, which it makes if they are
+# missing.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+say() {
+    printf 'verify-release: %s\n' "$*"
+}
+fail() {
+    echo "verify-release: $*" >&2
+    exit 1
+}
+
+[ $# -eq 1 ] || fail "usage: verify-release.sh DIR"
+[ -d "$1" ] || fail "no folder $1"
+dir=$(cd "$1" && pwd)
+[ "$(id -u)" -eq 0 ] || fail "needs root, like scripts/release.sh"
+[ -z "$(git -C "$root" status --porcelain)" ] || fail "the clone has changes that are not committed"
+[ -n "$(ls -A "$dir")" ] || fail "$dir is empty"
+
+# The release's bill of materials names the commit it was made from.
+commit=$(git -C "$root" rev-parse HEAD)
+set -- "$dir"/*.spdx
+if [ -f "$1" ] && ! grep -qF "$commit" "$1"; then
+    fail "$(basename "$1") does not name the commit $commit of this clone: check out the release's commit"
+fi
+
+tmp=$(mktemp -d /var/tmp/verify-release.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' HUP INT TERM
+
+if ls "$dir"/*.sig >/dev/null 2>&1; then
+    PELLIX_SIGNATURES=$dir
+    export PELLIX_SIGNATURES
+    say "rebuilding $(git -C "$root" rev-parse --short HEAD), with the signatures in $dir"
+else
+    say "rebuilding $(git -C "$root" rev-parse --short HEAD), unsigned"
+fi
+unset PELLIX_SIGN_PFX
+if ! "$root/scripts/release.sh" "$tmp/rebuilt" >"$tmp/release.log" 2>&1; then
+    # A signature that does not fit its rebuilt file is the one to name.
+    if grep -q 'sign-windows: the signature' "$tmp/release.log"; then
+        grep 'sign-windows: the signature' "$tmp/release.log" | sed 's|[^ ]*/||' >&2
+        fail "DIFFERENT: a signature does not fit the rebuilt file that it signs"
+    fi
+    tail -30 "$tmp/release.log" >&2
+    fail "the rebuild failed; its log is above"
+fi
+
+differ=0
+for name in $( (ls "$dir" && ls "$tmp/rebuilt") | LC_ALL=C sort -u); do
+    published=$dir/$name
+    rebuilt=$tmp/rebuilt/$name
+    if [ ! -f "$rebuilt" ]; then
+        say "$name: DIFFERENT: the rebuild makes no such file"
+        differ=$((differ + 1))
+    elif [ ! -f "$published" ]; then
+        say "$name: MISSING from $dir"
+        differ=$((differ + 1))
+    elif cmp -s "$published" "$rebuilt"; then
+        say "$name: identical"
+    else
+        # cmp counts bytes from 1; the offset is from 0.
+        byte=$(cmp "$published" "$rebuilt" 2>/dev/null | sed -n 's/.* differ: byte \([0-9]*\),.*/\1/p')
+        if [ -n "$byte" ]; then
+            say "$name: DIFFERENT, first at offset $((byte - 1))"
+        else
+            say "$name: DIFFERENT, $(cmp "$published" "$rebuilt" 2>&1 | sed 's/^cmp: //')"
+        fi
+        diffoscope --no-progress --text - "$published" "$rebuilt" 2>&1 | head -40 || true
+        differ=$((differ + 1))
+    fi
+done
+[ "$differ" -eq 0 ] || fail "$differ file(s) of $dir differ from the rebuild of $commit"
+say "every file of $dir is identical to the rebuild of $commit"
