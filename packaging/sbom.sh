@@ -272,7 +272,8 @@ runtime_package() {
     _version=${_facts%"$tab"*}
     _upstream=${_version#*:}
     _upstream=${_upstream%-*}
-    _dlls=$(awk -F '\t' -v p="$1" '$1 == p { print $2 }' "$work/runtime-dlls" | sort | tr '\n' ' ')
+    _dlls=$(awk -F '\t' -v p="$1" '$1 == p { print $2 }' "$work/runtime-dlls" | sort |
+        awk '{ s = s (NR > 1 ? ", " : "") $0 } END { print s }')
     case "$1" in
     "$gcc_package")
         _licence=$gcc_licence
@@ -288,7 +289,7 @@ runtime_package() {
     _origin=$(origin "$1")
     _origin=$(text "$_origin")
     _copyright=$(text "$_copyright")
-    _comment=$(text "The Windows packages carry its ${_dlls% }, stripped of debugging information.")
+    _comment=$(text "The Windows packages carry its $_dlls, stripped of debugging information.")
     # Debian's version in a purl: its + and the epoch's : escaped.
     _purl_version=$(printf '%s' "$_version" | sed 's/%/%25/g; s/+/%2B/g; s/:/%3A/g')
     cat <<TEXT
@@ -344,13 +345,15 @@ TEXT
 for id in "$zip_id" "$installer_id" "$deb_id"; do
     relate SPDXRef-DOCUMENT DESCRIBES "$id"
 done
-for table in zip deb; do
-    eval "container=\$${table}_id"
-    cut -f 1 "$work/$table.files" | while read -r id; do
-        relate "$container" CONTAINS "$id"
+# contains TABLE PACKAGE: PACKAGE contains the files of TABLE and the program.
+contains() {
+    cut -f 1 "$work/$1.files" | while read -r _id; do
+        relate "$2" CONTAINS "$_id"
     done
-    relate "$container" CONTAINS "$program_id"
-done
+    relate "$2" CONTAINS "$program_id"
+}
+contains zip "$zip_id"
+contains deb "$deb_id"
 relate "$(file_id "$work/zip.files" "$bin/$exe")" GENERATED_FROM "$program_id"
 deb_program=$(file_id "$work/deb.files" "usr/bin/$PELLIX_EXECUTABLE_NAME")
 [ -n "$deb_program" ] || fail "no usr/bin/$PELLIX_EXECUTABLE_NAME in $deb"
