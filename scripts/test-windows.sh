@@ -29,6 +29,11 @@ if [ ! -f /.pellix-root ]; then
     sh "$root/scripts/lib/check-buildroot.sh"
     say "the release, made twice under other conditions, is the same byte for byte"
     sh "$root/scripts/lib/check-reproducible.sh"
+    # The SBOM names the commit, and the packages take its time; the root
+    # has no git.
+    PELLIX_COMMIT=$(git -C "$root" rev-parse HEAD)
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct HEAD)
+    export PELLIX_COMMIT SOURCE_DATE_EPOCH
     exec "$root/scripts/buildroot.sh" run sh "$root/scripts/test-windows.sh"
 fi
 
@@ -60,6 +65,16 @@ xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
         sh "$1/scripts/lib/check-windows-upgrades.sh" "$1/build-windows" &&
         sh "$1/scripts/lib/check-deb.sh" "$1"/build-release/*.deb "$1/build-release/package-facts.sh"
 ' sh "$root"
+
+say "the SBOM of the packages, against them and their notices"
+# shellcheck source=/dev/null
+. "$root/build-windows/package-facts.sh"
+windows=$root/build-windows/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
+deb=$(echo "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb)
+sh "$root/packaging/sbom.sh" "$windows.spdx" \
+    "$root/build-windows/package-facts.sh" "$PELLIX_QT_MINGW" "$deb" "$windows-win64.zip" "$windows-win64.exe"
+sh "$root/scripts/lib/check-sbom.sh" "$windows.spdx" "$windows-win64.zip" \
+    "$root/build-windows/packaging/THIRD-PARTY-NOTICES.txt" "$deb"
 
 say "signing: a throwaway certificate signs the packages, and a program, which still runs"
 sh "$root/scripts/lib/check-signed-packages.sh" "$root/build-windows"

@@ -14,6 +14,9 @@
 # root by packaging/CMakeLists.txt; scripts/lib/check-notices.sh checks the
 # result. The file gets CR LF line ends, for Notepad.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=mingw-runtime.sh
+. "$here/mingw-runtime.sh"
 
 fail() {
     echo "third-party-notices: $*" >&2
@@ -27,12 +30,6 @@ archive=$3
 out=$4
 shift 4
 targets=$*
-
-# The packages that install the runtime DLLs: winpthreads (libwinpthread-1.dll)
-# comes with the MinGW-w64 headers and libraries, libgcc and libstdc++ with
-# the compiler's runtime for POSIX threads.
-winpthreads_package=mingw-w64-x86-64-dev
-gcc_package=gcc-mingw-w64-x86-64-posix-runtime
 
 # one GLOB: the single file that GLOB names.
 one() {
@@ -86,122 +83,22 @@ section() {
 # Writes the sections to components.txt, the shipped DLLs to dlls.txt and, for
 # each licence named, "ID TAB attribution-file TAB entry TAB packages" to
 # licences.txt; prints Qt's version.
-awk -v targets="$targets" -v sections="$work/components.txt" \
-    -v dlls="$work/dlls.txt" -v licences="$work/licences.txt" -v rule="$(rule -)" '
-function store(tag, v) {
-    sub(/^<text>/, "", v)
-    sub(/<\/text>$/, "", v)
-    sub(/^\n+/, "", v)
-    sub(/\n+$/, "", v)
-    if (tag == "PackageName") {
-        mode = "package"
-        pname = v
-    } else if (tag == "FileName") {
-        mode = "file"
-        fname = v
-    } else if (tag == "SPDXID" && mode == "package") {
-        cur = v
-        if (pname in idOf)
-            twice[pname] = 1
-        idOf[pname] = v
-        name[v] = pname
-        order[++npackages] = v
-    } else if (tag == "SPDXID") {
-        file[v] = fname
-        cur = ""
-    } else if (tag == "Relationship") {
-        split(v, w, " ")
-        if (w[2] == "DEPENDS_ON")
-            deps[w[1]] = deps[w[1]] " " w[3]
-        else if (w[2] == "CONTAINS")
-            contains[w[1]] = contains[w[1]] " " w[3]
-    } else if (cur != "") {
-        field[cur, tag] = v
-    }
-}
-# A field is one line, or <text> up to </text> over several.
-intext {
-    buf = buf "\n" $0
-    if (index($0, "</text>")) {
-        intext = 0
-        store(tag, buf)
-    }
-    next
-}
-/^[A-Za-z]+: / {
-    tag = $0
-    sub(/: .*/, "", tag)
-    v = $0
-    sub(/^[A-Za-z]+: /, "", v)
-    if (substr(v, 1, 6) == "<text>" && !index(v, "</text>")) {
-        intext = 1
-        buf = v
-        next
-    }
-    store(tag, v)
-}
-# comment_line ID KEY: the value of "KEY: value" in the package comment, which
-# Qt fills from the qt_attribution.json entry the package comes from.
-function comment_line(id, key,    n, l, i, v) {
-    n = split(field[id, "PackageComment"], l, "\n")
-    for (i = 1; i <= n; i++) {
-        v = l[i]
-        sub(/^[ \t]+/, "", v)
-        if (index(v, key ": ") == 1)
-            return substr(v, length(key) + 3)
-        # The file name is on the line after its key.
-        if (v == key ":" && i < n) {
-            v = l[i + 1]
-            sub(/^[ \t]+/, "", v)
-            return v
-        }
-    }
-    return ""
-}
-function licence(id,    l) {
-    l = field[id, "PackageLicenseConcluded"]
-    if (l == "" || l == "NOASSERTION")
-        l = field[id, "PackageLicenseDeclared"]
-    return l
-}
-function fail(msg) {
-    print "third-party-notices: " msg > "/dev/stderr"
-    exit 1
-}
+awk -v who=third-party-notices -v targets="$targets" -v sections="$work/components.txt" \
+    -v dlls="$work/dlls.txt" -v licences="$work/licences.txt" -v rule="$(rule -)" \
+    "$(cat "$here/qt-sbom.awk")"'
 END {
-    # Breadth first from the shipped targets along DEPENDS_ON.
+    # What the shipped targets reach along DEPENDS_ON, and the DLLs they
+    # install, as the SBOM names them.
+    walk(targets)
     n = split(targets, t, " ")
-    nq = 0
     for (i = 1; i <= n; i++) {
-        if (!(t[i] in idOf) || (t[i] in twice))
-            fail("the SBOM has no single package named " t[i])
-        id = idOf[t[i]]
-        reached[id] = 1
-        queue[++nq] = id
-        # The DLL that the target installs, as the SBOM names it.
-        m = split(contains[id], c, " ")
-        found = 0
-        for (j = 1; j <= m; j++) {
-            f = file[c[j]]
-            if (f ~ /\.dll$/) {
-                sub(/^\.\/(bin|plugins)\//, "", f)
-                gsub(/\//, "\\", f)
-                printf "    %-34s (%s)\n", f, t[i] > dlls
-                found = 1
-            }
-        }
-        if (!found)
+        m = dlls_of(idOf[t[i]])
+        if (!m)
             fail("the SBOM names no DLL for " t[i])
-    }
-    for (k = 1; k <= nq; k++) {
-        m = split(deps[queue[k]], d, " ")
         for (j = 1; j <= m; j++) {
-            if (!(d[j] in reached)) {
-                if (!(d[j] in name))
-                    fail(name[queue[k]] " depends on " d[j] ", which the SBOM does not describe")
-                reached[d[j]] = 1
-                queue[++nq] = d[j]
-            }
+            f = dll[j]
+            gsub(/\//, "\\", f)
+            printf "    %-34s (%s)\n", f, t[i] > dlls
         }
     }
     # One group per distinct set of facts, in the order of the SBOM.
@@ -346,83 +243,9 @@ licence_from_source() {
     done
 }
 
-# dep5_winpthreads FILE: the paragraphs of a Debian copyright file (DEP-5)
-# for the winpthreads sources that make up libwinpthread-1.dll, each with its
-# licence text: given in the paragraph, or in a stand-alone licence paragraph
-# of the same name. The tests and build helpers do not go into the DLL.
-dep5_winpthreads() {
-    awk '
-    BEGIN { RS = "" }
-    {
-        files = ""; copyright = ""; lic = ""; text = ""; key = ""
-        n = split($0, l, "\n")
-        for (i = 1; i <= n; i++) {
-            if (l[i] ~ /^[A-Za-z-]+:/) {
-                key = l[i]
-                sub(/:.*/, "", key)
-                v = l[i]
-                sub(/^[A-Za-z-]+:[ \t]*/, "", v)
-                if (key == "Files") files = v
-                else if (key == "Copyright") copyright = v
-                else if (key == "License") lic = v
-                continue
-            }
-            v = l[i]
-            sub(/^[ \t]+/, "", v)
-            if (key == "Files") files = files " " v
-            else if (key == "Copyright") copyright = copyright "\n" v
-            else if (key == "License") {
-                # One space of indent; a lone dot is an empty line.
-                v = l[i]
-                sub(/^[ \t]/, "", v)
-                if (v == ".") v = ""
-                text = text v "\n"
-            }
-        }
-        if (files == "" && lic != "") {
-            standalone[lic] = text
-            next
-        }
-        if (files !~ /mingw-w64-libraries\/winpthreads\// || files ~ /\/(tests_pthread|build-aux)\//)
-            next
-        np++
-        pfiles[np] = files; pcopyright[np] = copyright; plic[np] = lic; ptext[np] = text
-    }
-    END {
-        if (!np) {
-            print "third-party-notices: the copyright file has no winpthreads paragraph" > "/dev/stderr"
-            exit 1
-        }
-        for (i = 1; i <= np; i++) {
-            text = ptext[i] != "" ? ptext[i] : standalone[plic[i]]
-            if (text == "") {
-                print "third-party-notices: no text for the licence " plic[i] > "/dev/stderr"
-                exit 1
-            }
-            print "Files: " pfiles[i]
-            print "Copyright: " pcopyright[i]
-            print "Licence: " plic[i]
-            print ""
-            printf "%s\n", text
-        }
-    }' "$1"
-}
-
-# origin PACKAGE: the Debian package's version and the source packages it is
-# made from, whose source Debian's archives keep.
-origin() {
-    _facts=$(dpkg-query -W -f='${Version}|${source:Package} ${source:Version}|${Built-Using}' "$1") ||
-        fail "dpkg does not know the package $1"
-    _built_using=${_facts##*|}
-    printf "Debian's package %s %s, made from Debian's source package %s" \
-        "$1" "${_facts%%|*}" "$(echo "$_facts" | cut -d '|' -f 2)"
-    [ -z "$_built_using" ] || printf ' and the source of %s' "$_built_using"
-    echo .
-}
-
 # The GCC runtime's copyright notice and the exception's text, from the
 # copyright file of the package that ships the DLLs.
-gcc_notice=$(awk '/^GCC is Copyright/ { p = 1 } p && /^$/ { exit } p' "$gcc_copyright")
+gcc_notice=$(gcc_copyright_notice "$gcc_copyright")
 exception=$(awk '/^GCC RUNTIME LIBRARY EXCEPTION$/ { p = 1 } p { print } p && /requirements of the license of GCC\.$/ { exit }' "$gcc_copyright")
 [ -n "$gcc_notice" ] || fail "no GCC copyright notice in $gcc_copyright"
 case "$exception" in
@@ -521,7 +344,7 @@ $gcc_notice
 
 libgcc (libgcc_s_seh-1.dll) and libstdc++ (libstdc++-6.dll) are licensed
 under the GNU General Public License, version 3 or later, with version 3.1 of
-the GCC Runtime Library Exception (GPL-3.0-or-later WITH GCC-exception-3.1).
+the GCC Runtime Library Exception ($gcc_licence).
 The GPL v3 text is licenses\\Qt\\GPL-3.0-only.txt beside this file. Pellix
 Flasher and Qt were compiled with GCC; the exception, whose text follows,
 allows such programs to be combined with these libraries and passed on under
