@@ -32,7 +32,8 @@ SUITE=trixie
 # threads); Wine 10, NSIS and osslsigncode for the programs and packages; a
 # virtual display and what drives and photographs it; the tools that the
 # package checks use, and what the reproducibility check varies (a second
-# locale, REPRO_LOCALE, and a moved clock).
+# locale, REPRO_LOCALE, and a moved clock); strip-nondeterminism, which puts
+# the ZIP's entries in order where CPack cannot be told to.
 PACKAGES="
 appstream
 binutils
@@ -59,6 +60,7 @@ qt6-base-dev
 qt6-base-dev-tools
 qt6-qpa-plugins
 strace
+strip-nondeterminism
 unzip
 wine
 wine64
