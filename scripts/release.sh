@@ -97,18 +97,20 @@ of the same version (qt6-base-dev-tools $(dpkg-query -W -f='${Version}' qt6-base
 GCC $(x86_64-w64-mingw32-g++-posix -dumpfullversion) (g++-mingw-w64-x86-64-posix), cmake and ninja-build:
 
   dpkg-source -x $dsc qtbase
+  export SOURCE_DATE_EPOCH=\$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp)
   cmake -G Ninja -S qtbase -B build \\
       -DCMAKE_TOOLCHAIN_FILE=\$PWD/$toolchain \\
       -DCMAKE_INSTALL_PREFIX=\$PWD/qt \\
       -DQT_HOST_PATH=/usr \\
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \\
       \$(cat configure-options.txt)
-  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp) \\
-      cmake --build build
-  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp) \\
-      cmake --install build --strip
+  cmake --build build
+  cmake --install build --strip
 
-The DLLs are then in qt/bin, the plugins in qt/plugins. The packages'
+The DLLs are then in qt/bin, the plugins in qt/plugins, the same byte for
+byte as those in the packages, wherever and whenever they are built: the
+toolchain file leaves out link times and build paths, and the times that
+the build writes are those of the changelog's newest entry. The packages'
 THIRD-PARTY-NOTICES.txt says how to put a build of your own in their place.
 TEXT
     # The same files give the same archive: names sorted, the commit's time,
@@ -227,7 +229,9 @@ for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"
 done
-(cd "$out" && LC_ALL=C ls | LC_ALL=C sort | xargs sha256sum -- >SHA256SUMS)
+# Read before SHA256SUMS exists, so that it does not list itself.
+sums=$(cd "$out" && LC_ALL=C ls | xargs sha256sum --)
+printf '%s\n' "$sums" >"$out/SHA256SUMS"
 
 if ! git tag --points-at HEAD | grep -qxF "v$PELLIX_VERSION"; then
     say "WARNING: the commit $(git rev-parse --short HEAD) carries no tag v$PELLIX_VERSION"
