@@ -237,9 +237,15 @@ MainWindow::MainWindow(QWidget *parent)
     fileRow->addWidget(m_hexFileEdit);
     fileRow->addWidget(m_browseBtn);
 
+    // A form row whose field is a layout makes a label without a buddy, and
+    // screen readers would then name the HEX field after its group. As the
+    // label's buddy it takes the name a sighted user reads beside it.
+    auto *hexFileLabel = new QLabel(QStringLiteral("HEX File:"));
+    hexFileLabel->setBuddy(m_hexFileEdit);
+
     auto *fileGroup = new QGroupBox(QStringLiteral("Firmware"));
     auto *fileLayout = new QFormLayout(fileGroup);
-    fileLayout->addRow(QStringLiteral("HEX File:"), fileRow);
+    fileLayout->addRow(hexFileLabel, fileRow);
 
     m_debugCheck = new QCheckBox(QStringLiteral("Debug mode  (timestamped HTTP + UDP trace)"));
 
@@ -255,6 +261,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(true);
     m_progressBar->setFixedHeight(22);
+    // No label stands beside the bar: without a name a screen reader reads out
+    // a bare percentage.
+    m_progressBar->setAccessibleName(QStringLiteral("Flash progress"));
     m_progressBar->setStyleSheet(
             QStringLiteral("QProgressBar           { border:1px solid #bbb; border-radius:4px; "
                            "text-align:center; font-size:11px; }"

@@ -16,13 +16,17 @@
 #include "LocalText.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
+#include "PieceFeeder.h"
 #include "TestFlasher.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <random>
 
 using Stage = MainWindow::Stage;
 
@@ -59,6 +63,21 @@ static const int FIXTURE_LINES = 18; // the blank one included
 static QByteArray fixture()
 {
     return LocalText::encode(QString::fromUtf8(FIXTURE_UTF8));
+}
+
+// Pieces of 1 to `maxPiece` bytes, `total` in all, from a fixed-seed
+// generator: the same seed gives the same cuts on every run.
+static QList<int> randomCuts(qsizetype total, unsigned seed, std::size_t maxPiece)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<std::size_t> pieceLen(1, maxPiece);
+    QList<int> cuts;
+    for (qsizetype at = 0; at < total;) {
+        const int n = int(std::min<qsizetype>(qsizetype(pieceLen(gen)), total - at));
+        cuts << n;
+        at += n;
+    }
+    return cuts;
 }
 
 // What the window shows at the end of a run.
@@ -153,45 +172,44 @@ void tst_ReadCuts::cleanup()
 
 void tst_ReadCuts::sameAsWhole_data()
 {
-    QTest::addColumn<QString>("command"); // %1: the fixture's path
-    QTest::addColumn<bool>("mustBeCut");
+    // The length of each read, in order. The flasher writes a piece only when
+    // the window has taken the one before (PieceFeeder), so each read is one
+    // piece on a busy machine too. None: the whole output at once, cut
+    // wherever the pipe cuts it.
+    QTest::addColumn<QList<int>>("cuts");
 
-    // The pause after each write, in microseconds, must outlast the window's
-    // handling of one read: a pipe hands the reader all that is there when it
-    // reads. On Windows (under Wine above all) that handling takes several
-    // times as long as on Linux, so the pauses there are ten times as long.
-#ifdef Q_OS_WIN
-    const int slow = 10;
-#else
-    const int slow = 1;
-#endif
-    QTest::newRow("whole") << "cat %1" << false;
-    QTest::newRow("one byte per write") << "drip %1 " + QString::number(1000 * slow) << true;
-    QTest::newRow("random cuts of 1-5 bytes, seed 7")
-            << "cuts %1 7 5 " + QString::number(700 * slow) << true;
-    QTest::newRow("random cuts of 1-40 bytes, seed 2024")
-            << "cuts %1 2024 40 " + QString::number(3000 * slow) << true;
+    const qsizetype size = fixture().size();
+    QTest::newRow("whole") << QList<int>();
+    QTest::newRow("one byte per write") << QList<int>(size, 1);
+    QTest::newRow("random cuts of 1-5 bytes, seed 7") << randomCuts(size, 7, 5);
+    QTest::newRow("random cuts of 1-40 bytes, seed 2024") << randomCuts(size, 2024, 40);
 }
 
 void tst_ReadCuts::sameAsWhole()
 {
-    QFETCH(QString, command);
-    QFETCH(bool, mustBeCut);
+    QFETCH(QList<int>, cuts);
+    const bool lockStep = !cuts.isEmpty();
+    if (lockStep)
+        QCOMPARE(std::accumulate(cuts.cbegin(), cuts.cend(), qsizetype(0)), fixture().size());
 
     const QString fixturePath = m_script->writeFile(QStringLiteral("run.txt"), fixture());
-    QVERIFY(m_script->set({command.arg(fixturePath)}));
+    QVERIFY(m_script->set({(lockStep ? "pieces " : "cat ") + fixturePath}));
     MainWindow w;
     MainWindowProbe p(w);
     p.hexFileEdit()->setText(m_script->hexFile());
     Outcome run;
     const BarHistory bar(p.progressBar());
     QSignalSpy reads(p.process(), &QIODevice::readyRead);
+    const PieceFeeder feeder(p.process(), cuts);
 
     QVERIFY(runToEnd(p));
 
     qInfo("%lld reads for %d lines", qlonglong(reads.size()), FIXTURE_LINES);
-    if (mustBeCut)
-        QVERIFY2(reads.size() > FIXTURE_LINES, "the output was not cut as the test meant");
+    if (lockStep) {
+        QCOMPARE(feeder.asked(), cuts.size());
+        QCOMPARE(feeder.partlyTaken(), 0);
+        QVERIFY2(reads.size() == cuts.size(), "the output was not cut as the test meant");
+    }
     run.log = logEntries(p.logView());
     QVERIFY(!run.log.isEmpty());
     QVERIFY(run.log.first().text.startsWith(QLatin1String("=== Flash started")));

@@ -11,6 +11,12 @@
 //                        the microsecond on every platform)
 //   cuts PATH SEED MAX US  write a file in pieces of 1..MAX bytes chosen by a
 //                        fixed-seed generator, flushing and pausing after each
+//   pieces PATH          write a file in pieces whose lengths the reader sends
+//                        on standard input, one decimal number per line, each
+//                        once it has taken the piece before: every read then
+//                        holds exactly one piece, however busy the machine.
+//                        Flushes after each; stops at the file's end or the
+//                        input's
 //   flood N PREFIX       write the lines PREFIX1 .. PREFIXN as fast as possible
 //   bigline BYTES [WORD] write one line of BYTES letters; with WORD, every
 //                        WORD-th character is a blank
@@ -346,6 +352,15 @@ int play(const std::vector<std::string> &argv)
                 std::fflush(stdout);
                 at += n;
                 sleepUs(us);
+            }
+        } else if (cmd == "pieces") {
+            const std::string data = readFile(rest);
+            std::string length;
+            for (std::size_t at = 0; at < data.size() && std::getline(std::cin, length);) {
+                const std::size_t n = std::min<std::size_t>(std::stoul(length), data.size() - at);
+                std::fwrite(data.data() + at, 1, n, stdout);
+                std::fflush(stdout);
+                at += n;
             }
         } else if (cmd == "flood") {
             long n = 0;
