@@ -2,9 +2,10 @@
 # From a fresh clone to tested Windows packages, on a Debian 12 machine as
 # root. Builds Pellix Flasher, the simulator and every test for 64-bit
 # Windows, runs the tests under Wine, makes the ZIP and the installer and
-# checks them as a Windows user meets them; checks that the release is
-# reproducible (scripts/lib/check-reproducible.sh); builds and tests the Linux program
-# on Debian 13's Qt as well, and installs the .deb made here on Debian 13.
+# checks them as a Windows user meets them, with their bill of materials;
+# checks that the release is reproducible (scripts/lib/check-reproducible.sh);
+# builds and tests the Linux program on Debian 13's Qt as well, and installs
+# the .deb made here on Debian 13.
 # Ends with the Windows tests' summary line.
 #
 # All of it but the .deb runs inside the Debian 13 build root
