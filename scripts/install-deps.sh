@@ -7,7 +7,8 @@
 #                             root that the Windows work runs in, and what the
 #                             reproducibility check builds the release under
 #                             and compares it with (faketime, disorderfs,
-#                             diffoscope); everything else it needs is
+#                             diffoscope, and bsdtar for diffoscope to look
+#                             into the ZIP); everything else it needs is
 #                             installed into that root (scripts/buildroot.sh),
 #                             not here
 set -eu
@@ -41,6 +42,7 @@ if [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
 debootstrap
 diffoscope-minimal
+libarchive-tools
 disorderfs
 faketime
 locales
