@@ -162,7 +162,10 @@ cp "$tmp/tampered.sig" "$tmp/tampered-sigs/$base.exe.sig"
 if package tampered PELLIX_SIGNATURES="$tmp/tampered-sigs" PELLIX_SIGN_CAFILE="$tmp/cert/cert.pem"; then
     fail "cpack attached a changed signature of the installer"
 fi
-say "  a changed signature: $(grep -m1 'does not fit' "$tmp/tampered.out" | sed 's|/[^ ]*/||g')"
+# makensis, which attaches the installer's signature, logs into its own file.
+refusal=$(grep -rh 'does not fit' "$tmp/tampered.out" "$tmp/tampered" 2>/dev/null | head -n 1)
+[ -n "$refusal" ] || fail "cpack failed, but not for the changed signature: $(tail -5 "$tmp/tampered.out")"
+say "  a changed signature: $(echo "$refusal" | sed 's|/[^ ]*/||g')"
 
 # The uninstaller is inside the installer, compressed: the installer puts it
 # in place, in a fresh Wine prefix.
