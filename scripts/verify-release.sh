@@ -63,28 +63,7 @@ if ! "$root/scripts/release.sh" "$tmp/rebuilt" >"$tmp/release.log" 2>&1; then
 fi
 
 differ=0
-for name in $( (ls "$dir" && ls "$tmp/rebuilt") | LC_ALL=C sort -u); do
-    published=$dir/$name
-    rebuilt=$tmp/rebuilt/$name
-    if [ ! -f "$rebuilt" ]; then
-        say "$name: DIFFERENT: the rebuild makes no such file"
-        differ=$((differ + 1))
-    elif [ ! -f "$published" ]; then
-        say "$name: MISSING from $dir"
-        differ=$((differ + 1))
-    elif cmp -s "$published" "$rebuilt"; then
-        say "$name: identical"
-    else
-        # cmp counts bytes from 1; the offset is from 0.
-        byte=$(cmp "$published" "$rebuilt" 2>/dev/null | sed -n 's/.* differ: byte \([0-9]*\),.*/\1/p')
-        if [ -n "$byte" ]; then
-            say "$name: DIFFERENT, first at offset $((byte - 1))"
-        else
-            say "$name: DIFFERENT, $(cmp "$published" "$rebuilt" 2>&1 | sed 's/^cmp: //')"
-        fi
-        diffoscope --no-progress --text - "$published" "$rebuilt" 2>&1 | head -40 || true
-        differ=$((differ + 1))
-    fi
-done
-[ "$differ" -eq 0 ] || fail "$differ file(s) of $dir differ from the rebuild of $commit"
+sh "$root/scripts/lib/compare-release.sh" "$dir" "$tmp/rebuilt" >"$tmp/compare" || differ=1
+sed 's/^/verify-release: /' "$tmp/compare"
+[ "$differ" -eq 0 ] || fail "files of $dir differ from the rebuild of $commit"
 say "every file of $dir is identical to the rebuild of $commit"

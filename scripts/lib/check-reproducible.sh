@@ -89,19 +89,9 @@ wait "$second" || status=$?
 [ "$status" -eq 0 ] || fail "the second build failed: $(tail -20 "$tmp/b.log")"
 
 differ=0
-for file in $( (ls "$tmp/a/out" && ls "$tmp/b/out") | LC_ALL=C sort -u); do
-    if [ ! -f "$tmp/a/out/$file" ] || [ ! -f "$tmp/b/out/$file" ]; then
-        say "$file: made by one build only"
-        differ=$((differ + 1))
-    elif cmp -s "$tmp/a/out/$file" "$tmp/b/out/$file"; then
-        say "$file: identical"
-    else
-        say "$file: DIFFERENT, $(cmp "$tmp/a/out/$file" "$tmp/b/out/$file" | sed 's/.*: //')"
-        diffoscope --no-progress --text - "$tmp/a/out/$file" "$tmp/b/out/$file" 2>&1 | head -60 || true
-        differ=$((differ + 1))
-    fi
-done
+sh "$here/compare-release.sh" "$tmp/a/out" "$tmp/b/out" >"$tmp/compare" || differ=1
+sed 's/^/check-reproducible: /' "$tmp/compare"
 say "SHA256SUMS of the first build:"
 cat "$tmp/a/out/SHA256SUMS"
-[ "$differ" -eq 0 ] || fail "$differ of the release's files differ between the two builds"
+[ "$differ" -eq 0 ] || fail "the release's files differ between the two builds"
 say PASS
