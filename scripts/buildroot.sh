@@ -4,6 +4,12 @@
 #
 #   buildroot.sh path              makes the root if it is missing; prints its folder
 #   buildroot.sh run CMD [ARG...]  runs CMD inside the root, in the current folder
+#   buildroot.sh fresh CMD [ARG...]
+#                                  runs CMD as on a fresh Debian 13 machine: in a
+#                                  throwaway copy of a bare root (debootstrap's
+#                                  minimal system, nothing else installed), so
+#                                  that what CMD installs or changes there is
+#                                  gone when it ends
 #   buildroot.sh upgrade           takes Debian 13's published updates into the root
 #
 # The root is made with debootstrap into the cache folder (PELLIX_CACHE, else
@@ -16,6 +22,10 @@
 # PELLIX_DEBIAN_SECURITY_MIRROR name; the host's proxy setting for apt
 # (Acquire::http::Proxy) goes along. The host needs debootstrap alone, and
 # its own packages and apt sources are left as they are.
+#
+# The bare root is made the same way, beside the root, and kept as
+# debootstrap left it but for its apt sources; a fresh step sees it through an
+# overlay whose changes lie in a folder of the cache that goes with the step.
 #
 # A step sees the root's files, plus /proc, /dev, this repository and the
 # cache folder, each at its own path. Those are mounted in a mount and process
@@ -106,6 +116,8 @@ deb-src $SECURITY_MIRROR $SUITE-security main"
 
 key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
 ROOT="$cache/debian13-root-$key"
+bare_key=$(printf '%s\n%s\n' "$SUITE" "$SOURCES" | sha256sum | cut -c1-12)
+BARE_ROOT="$cache/debian13-bare-$bare_key"
 
 # ---- a step's first process (the first argument is --step-init) ----
 # The first process of the step's own mount and process namespaces. Mounts
@@ -129,6 +141,17 @@ if [ "${1:-}" = --step-init ]; then
     trap 'exit 130' INT
     trap 'exit 143' HUP TERM
     mount --make-rprivate /
+    # A fresh step's root: the bare root below, the step's changes above.
+    case "$root" in
+    overlay:*)
+        scratch=${root#overlay:}
+        mkdir -p "$scratch/upper" "$scratch/work" "$scratch/merged"
+        mount -t overlay overlay \
+            -o "lowerdir=$BARE_ROOT,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/merged"
+        mounted=$scratch/merged
+        root=$scratch/merged
+        ;;
+    esac
     # mount_at TARGET MOUNT-ARGS...: mounts onto TARGET inside the root.
     mount_at() {
         _target=$root$1
@@ -189,22 +212,39 @@ in_root() {
     return "$_status"
 }
 
-# make_root: debootstrap into a folder beside the root, install the packages,
-# then give it the root's name, so that a root is only ever found whole.
-make_root() {
+# bootstrap FOLDER: Debian 13's minimal system into FOLDER, with the apt
+# sources and proxy of the root.
+bootstrap() {
     command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
-    partial="$ROOT.partial"
-    rm -rf "$partial"
+    rm -rf "$1"
     mkdir -p "$cache"
-    echo "buildroot: making the Debian 13 ($SUITE) root $ROOT" >&2
-    env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase "$SUITE" "$partial" "$MIRROR" >"$cache/debootstrap.log" 2>&1 || {
+    env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase "$SUITE" "$1" "$MIRROR" >"$cache/debootstrap.log" 2>&1 || {
         tail -20 "$cache/debootstrap.log" >&2
         fail "debootstrap failed; the whole log is $cache/debootstrap.log"
     }
-    printf '%s\n' "$SOURCES" >"$partial/etc/apt/sources.list"
+    printf '%s\n' "$SOURCES" >"$1/etc/apt/sources.list"
+    [ -z "$PROXY" ] || printf 'Acquire::http::Proxy "%s";\n' "$PROXY" >"$1/etc/apt/apt.conf.d/90pellix-proxy"
+}
+
+# make_bare: the bare root, made as make_root makes the root.
+make_bare() {
+    echo "buildroot: making the bare Debian 13 ($SUITE) root $BARE_ROOT" >&2
+    bootstrap "$BARE_ROOT.partial"
+    touch "$BARE_ROOT.partial/.pellix-bare"
+    mv "$BARE_ROOT.partial" "$BARE_ROOT"
+    for old in "$cache"/debian13-bare-*; do
+        [ "$old" = "$BARE_ROOT" ] || rm -rf "$old"
+    done
+}
+
+# make_root: debootstrap into a folder beside the root, install the packages,
+# then give it the root's name, so that a root is only ever found whole.
+make_root() {
+    partial="$ROOT.partial"
+    echo "buildroot: making the Debian 13 ($SUITE) root $ROOT" >&2
+    bootstrap "$partial"
     printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
         >"$partial/etc/apt/apt.conf.d/90pellix"
-    [ -z "$PROXY" ] || printf 'Acquire::http::Proxy "%s";\n' "$PROXY" >>"$partial/etc/apt/apt.conf.d/90pellix"
     # shellcheck disable=SC2086
     in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
         'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean &&
@@ -231,6 +271,14 @@ ensure_root() {
     exec 9>&-
 }
 
+ensure_bare() {
+    mkdir -p "$cache"
+    exec 9>"$cache/.bare.lock"
+    flock 9
+    [ -f "$BARE_ROOT/.pellix-bare" ] || make_bare
+    exec 9>&-
+}
+
 [ "$(id -u)" -eq 0 ] || fail "needs root, to mount and chroot"
 case "${1:-}" in
 path)
@@ -245,12 +293,22 @@ run)
     in_root "$ROOT" "$@" || status=$?
     exit "$status"
     ;;
+fresh)
+    shift
+    [ $# -gt 0 ] || fail "usage: buildroot.sh fresh CMD [ARG...]"
+    ensure_bare
+    scratch=$(mktemp -d "$cache/fresh.XXXXXX")
+    status=0
+    in_root "overlay:$scratch" "$@" || status=$?
+    rm -rf "$scratch"
+    exit "$status"
+    ;;
 upgrade)
     ensure_root
     in_root "$ROOT" env DEBIAN_FRONTEND=noninteractive sh -c \
         'apt-get update -qq && apt-get upgrade -y -qq && apt-get clean'
     ;;
 *)
-    fail "usage: buildroot.sh path | run CMD [ARG...] | upgrade"
+    fail "usage: buildroot.sh path | run CMD [ARG...] | fresh CMD [ARG...] | upgrade"
     ;;
 esac
