@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian packages that building, running and testing need, on
+# Debian 12 or 13 (the names are the same in both).
 # Packages already present are left alone, so a second run costs almost nothing.
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need

@@ -4,11 +4,13 @@
 # Windows, runs the tests under Wine, makes the ZIP and the installer and
 # checks them as a Windows user meets them, with their bill of materials;
 # checks that the release is reproducible (scripts/lib/check-reproducible.sh);
-# builds and tests the Linux program on Debian 13's Qt as well, and installs
-# the .deb made here on Debian 13.
+# runs the README's test command (scripts/test.sh) in a fresh clone on a
+# fresh Debian 13 machine (scripts/buildroot.sh fresh), which tests the Linux
+# program on Debian 13's Qt and installs the .deb built there; and installs
+# the .deb made here, which the release carries, on Debian 13 as well.
 # Ends with the Windows tests' summary line.
 #
-# All of it but the .deb runs inside the Debian 13 build root
+# The Windows part runs inside the Debian 13 build root
 # (scripts/buildroot.sh), which the first run makes, as it builds the Qt for
 # Windows (scripts/qt-mingw.sh); both stay in a cache outside the repository
 # for the runs after.
@@ -30,6 +32,18 @@ if [ ! -f /.pellix-root ]; then
     sh "$root/scripts/lib/check-buildroot.sh"
     say "the release, made twice under other conditions, is the same byte for byte"
     sh "$root/scripts/lib/check-reproducible.sh"
+    say "the README's test command, from a fresh clone on a fresh Debian 13 machine"
+    fresh=$(mktemp -d "${TMPDIR:-/tmp}/test-windows-debian13.XXXXXX")
+    trap 'rm -rf "$fresh"' EXIT
+    git clone -q "$root" "$fresh/pellix-flasher"
+    (cd "$fresh/pellix-flasher" && ./scripts/buildroot.sh fresh ./scripts/test.sh) >"$fresh/log" 2>&1 || {
+        tail -60 "$fresh/log" >&2
+        say "the test command failed on Debian 13" >&2
+        exit 1
+    }
+    grep -E '^(100% tests passed|check-deb)' "$fresh/log"
+    rm -rf "$fresh"
+    trap - EXIT
     # The SBOM names the commit, and the packages take its time; the root
     # has no git.
     PELLIX_COMMIT=$(git -C "$root" rev-parse HEAD)
@@ -55,11 +69,7 @@ grep -q '^100% tests passed' "$log" || {
     exit 1
 }
 
-say "the Linux build and its tests on Debian 13's Qt"
-"$root/scripts/build.sh" debian13
-ctest --preset debian13 --parallel "$(nproc)"
-
-say "the Windows packages, and the .deb on Debian 13, as users meet them"
+say "the Windows packages, and the .deb made on Debian 12 on Debian 13, as users meet them"
 cpack --preset windows
 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
     sh "$1/scripts/lib/check-windows-packages.sh" "$1/build-windows" &&
