@@ -297,7 +297,13 @@ fresh)
     shift
     [ $# -gt 0 ] || fail "usage: buildroot.sh fresh CMD [ARG...]"
     ensure_bare
-    scratch=$(mktemp -d "$cache/fresh.XXXXXX")
+    # A step's changes are named by its caller's process, so that those of a
+    # step whose caller was killed outright go with the next step.
+    for old in "$cache"/fresh.*; do
+        [ ! -d "$old" ] || kill -0 "${old##*.}" 2>/dev/null || rm -rf "$old"
+    done
+    scratch=$cache/fresh.$$
+    mkdir "$scratch"
     status=0
     in_root "overlay:$scratch" "$@" || status=$?
     rm -rf "$scratch"

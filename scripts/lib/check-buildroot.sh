@@ -1,28 +1,31 @@
 #!/bin/sh
 # Checks that a step in the build root sees what it needs, and that it leaves
-# nothing behind however it ends: no mount under the root in any process's
-# view, and no process running in the root. The ends tried: done, failed,
-# interrupted (SIGINT, SIGTERM) and killed (SIGKILL).
+# nothing behind however it ends: no mount under the cache in any process's
+# view, and no process running in a root there. The ends tried: done, failed,
+# interrupted (SIGINT, SIGTERM) and killed (SIGKILL), for steps in the root
+# (buildroot.sh run) and in a throwaway copy of the bare root (buildroot.sh
+# fresh), which must also forget what a step changed in it.
 # Run on the host by scripts/test-windows.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 buildroot="$repo/scripts/buildroot.sh"
 ROOT=$("$buildroot" path)
+cache=$(dirname "$ROOT")
 
 fail() {
     echo "check-buildroot: FAIL: $*" >&2
     exit 1
 }
 
-# left_behind: what of the root is still mounted or running, in any process
+# left_behind: what of the roots is still mounted or running, in any process
 # but those of steps that were running before this check began (told apart by
 # their mount namespaces).
 left_behind() {
     for p in /proc/[0-9]*; do
         case " $before " in *" $(readlink "$p/ns/mnt" 2>/dev/null) "*) continue ;; esac
-        grep -F " $ROOT/" "$p/mountinfo" 2>/dev/null | sed "s|^|${p#/proc/}: mount |" | head -1
-        [ "$(readlink "$p/root" 2>/dev/null)" = "$ROOT" ] && echo "${p#/proc/}: runs in the root"
+        grep -F " $cache/" "$p/mountinfo" 2>/dev/null | sed "s|^|${p#/proc/}: mount |" | head -1
+        case "$(readlink "$p/root" 2>/dev/null)" in "$cache"/*) echo "${p#/proc/}: runs in a root" ;; esac
     done
     true
 }
@@ -58,6 +61,20 @@ before=$(left_behind | cut -d: -f1 | sort -u | while read -r p; do readlink "/pr
     fail "a step does not see /proc, /dev, the repository and the cache"
 nothing_left "a step that succeeded"
 
+# A fresh step sees the same, in a bare system, and what it changes there is
+# gone for the next one.
+sees_bare='[ -r /proc/self/status ] && [ -c /dev/null ] && [ -f "$1/CMakeLists.txt" ] &&
+    [ -d "$PELLIX_CACHE" ] && [ -f /.pellix-bare ] && [ ! -e /.pellix-root ]'
+"$buildroot" fresh sh -c "$sees_bare"' && echo changed >/etc/pellix-fresh && rm /etc/os-release' sh "$repo" ||
+    fail "a fresh step does not see /proc, /dev, the repository and the cache in a bare system"
+nothing_left "a fresh step that succeeded"
+"$buildroot" fresh sh -c '[ ! -e /etc/pellix-fresh ] && [ -f /etc/os-release ]' ||
+    fail "a fresh step saw what the one before it changed"
+for scratch in "$cache"/fresh.*; do
+    [ ! -e "$scratch" ] || kill -0 "${scratch##*.}" 2>/dev/null ||
+        fail "a fresh step left its changes in the cache: $scratch"
+done
+
 status=0
 "$buildroot" run sh -c 'exit 7' || status=$?
 [ "$status" -eq 7 ] || fail "a failed step gave exit status $status, not its own 7"
@@ -65,16 +82,25 @@ nothing_left "a step that failed"
 
 marker=$(mktemp -d "$repo/.check-buildroot.XXXXXX")
 trap 'rm -rf "$marker"' EXIT
-for signal in INT TERM KILL; do
-    rm -f "$marker/running"
-    # A step that holds its own mounts busy, with a process of its own. (A
-    # command put in the background by a script ignores SIGINT, unless told.)
-    env --default-signal=INT "$buildroot" run sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
-    pid=$!
-    poll 300 0.1 test -f "$marker/running" || fail "the step to interrupt did not start"
-    kill -"$signal" "$pid"
-    wait "$pid" 2>/dev/null || true
-    nothing_left "a step ended by SIG$signal"
-    echo "check-buildroot: a step ended by SIG$signal left nothing behind"
+for mode in run fresh; do
+    for signal in INT TERM KILL; do
+        rm -f "$marker/running"
+        # A step that holds its own mounts busy, with a process of its own. (A
+        # command put in the background by a script ignores SIGINT, unless told.)
+        # env becomes the buildroot.sh whose process names a fresh step's changes.
+        env --default-signal=INT "$buildroot" "$mode" sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
+        pid=$!
+        poll 300 0.1 test -f "$marker/running" || fail "the $mode step to interrupt did not start"
+        kill -"$signal" "$pid"
+        wait "$pid" 2>/dev/null || true
+        nothing_left "a $mode step ended by SIG$signal"
+        killed=$pid
+        echo "check-buildroot: a $mode step ended by SIG$signal left nothing behind"
+    done
 done
+# A fresh step killed outright cannot remove its changes: the next one does.
+[ -d "$cache/fresh.$killed" ] || fail "the killed fresh step's changes are not where the check looks"
+"$buildroot" fresh true
+[ ! -e "$cache/fresh.$killed" ] || fail "the changes of a killed fresh step stay in the cache"
+
 echo "check-buildroot: PASS"
