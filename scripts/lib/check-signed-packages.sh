@@ -20,47 +20,28 @@
 # asked. The names come from the build's package-facts.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-wine=$here/wine.sh
-
-fail() {
-    echo "check-signed-packages: FAIL: $*" >&2
-    exit 1
-}
-say() {
-    echo "check-signed-packages: $*"
-}
+CHECK=check-signed-packages
+. "$here/windows-check.sh"
 
 [ $# -eq 1 ] || fail "usage: check-signed-packages.sh BUILD_DIR"
-build=$(cd "$1" && pwd)
+read_build "$1"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
-# shellcheck source=/dev/null
-. "$build/package-facts.sh"
-base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
-exe_name=$PELLIX_EXECUTABLE_NAME.exe
 unset PELLIX_SIGN_PFX PELLIX_SIGN_PASSWORD_FILE PELLIX_SIGN_TIMESTAMP_URL \
     PELLIX_SIGN_DESCRIPTION PELLIX_SIGN_URL PELLIX_SIGNATURES PELLIX_SIGN_CAFILE
 # Packages are the same bytes only when their times are fixed.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date -d 2026-01-01 +%s)}
 export SOURCE_DATE_EPOCH
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/check-signed-packages.XXXXXX")
-cleanup() {
-    if [ -d "$tmp/wineprefix" ]; then
-        WINEPREFIX=$tmp/wineprefix wineserver -k 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT PIPE TERM
+open_work
 
-mkdir "$tmp/cert"
-sh "$here/test-certificate.sh" "$tmp/cert" || fail "no throwaway certificate"
-password=$(cat "$tmp/cert/password")
-(umask 077 && echo wrong-"$(openssl rand -hex 16)" >"$tmp/cert/wrong")
-wrong=$(cat "$tmp/cert/wrong")
+mkdir "$work/cert"
+sh "$here/test-certificate.sh" "$work/cert" || fail "no throwaway certificate"
+password=$(cat "$work/cert/password")
+(umask 077 && echo wrong-"$(openssl rand -hex 16)" >"$work/cert/wrong")
+wrong=$(cat "$work/cert/wrong")
 
 # package ROUND [VARIABLE=VALUE...]: cpack with these settings makes the
-# packages into $tmp/ROUND, under strace; its output goes to $tmp/ROUND.out.
+# packages into $work/ROUND, under strace; its output goes to $work/ROUND.out.
 # Returns cpack's exit status. Neither password may show in the output, in
 # a file that cpack leaves, or on a command line.
 package() {
@@ -68,11 +49,11 @@ package() {
     shift
     _status=0
     (cd "$build" && env "$@" strace -f -qq -e trace=execve -e signal=none -s 4096 \
-        -o "$tmp/$_round.trace" cpack --config "$build/CPackConfig.cmake" -B "$tmp/$_round") \
-        >"$tmp/$_round.out" 2>&1 || _status=$?
-    [ -s "$tmp/$_round.trace" ] || fail "$_round: strace saw no program started"
+        -o "$work/$_round.trace" cpack --config "$build/CPackConfig.cmake" -B "$work/$_round") \
+        >"$work/$_round.out" 2>&1 || _status=$?
+    [ -s "$work/$_round.trace" ] || fail "$_round: strace saw no program started"
     for _secret in "$password" "$wrong"; do
-        if grep -rqF -e "$_secret" "$tmp/$_round.out" "$tmp/$_round.trace" "$tmp/$_round"; then
+        if grep -rqF -e "$_secret" "$work/$_round.out" "$work/$_round.trace" "$work/$_round"; then
             fail "$_round: a password shows in cpack's output or files, or on a command line"
         fi
     done
@@ -82,99 +63,97 @@ package() {
 # verify WHAT FILE: FILE carries a SHA-256 signature that verifies against
 # the throwaway certificate and names the program.
 verify() {
-    osslsigncode verify -CAfile "$tmp/cert/cert.pem" -in "$2" >"$tmp/verify" 2>&1 ||
-        fail "$1 does not verify: $(grep -E 'verification|Error|error|No signature' "$tmp/verify" | head -5)"
-    grep -q '^Signature verification: ok' "$tmp/verify" || fail "$1: osslsigncode does not say the signature is ok"
-    grep -q '^Message digest algorithm  : SHA256' "$tmp/verify" || fail "$1: the signature's hash is not SHA-256"
-    grep -q '^Number of verified signatures: 1$' "$tmp/verify" || fail "$1: not one signature"
-    grep -qF "Subject: /CN=Pellix signing check" "$tmp/verify" || fail "$1: signed by someone else"
-    _name=$(sed -n 's/^[[:space:]]*Text description: //p' "$tmp/verify")
+    osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$2" >"$work/verify" 2>&1 ||
+        fail "$1 does not verify: $(grep -E 'verification|Error|error|No signature' "$work/verify" | head -5)"
+    grep -q '^Signature verification: ok' "$work/verify" || fail "$1: osslsigncode does not say the signature is ok"
+    grep -q '^Message digest algorithm  : SHA256' "$work/verify" || fail "$1: the signature's hash is not SHA-256"
+    grep -q '^Number of verified signatures: 1$' "$work/verify" || fail "$1: not one signature"
+    grep -qF "Subject: /CN=Pellix signing check" "$work/verify" || fail "$1: signed by someone else"
+    _name=$(sed -n 's/^[[:space:]]*Text description: //p' "$work/verify")
     [ "$_name" = "$PELLIX_APP_NAME" ] || fail "$1: the signature names '$_name', not $PELLIX_APP_NAME"
-    say "  $1: $(grep -E '^Signature verification' "$tmp/verify")"
+    say "  $1: $(grep -E '^Signature verification' "$work/verify")"
 }
 
 # unsigned WHAT FILE: FILE carries no signature.
 unsigned() {
-    if osslsigncode verify -CAfile "$tmp/cert/cert.pem" -in "$2" >"$tmp/verify" 2>&1; then
+    if osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$2" >"$work/verify" 2>&1; then
         fail "$1 verifies, but nothing was to sign it"
     fi
-    grep -q 'No signature found' "$tmp/verify" || fail "$1: $(head -3 "$tmp/verify")"
+    grep -q 'No signature found' "$work/verify" || fail "$1: $(head -3 "$work/verify")"
     say "  $1: no signature"
 }
 
 # unzip_program ROUND: unpacks the round's ZIP; program is the program in it.
 unzip_program() {
-    mkdir "$tmp/$1-zip"
-    unzip -q "$tmp/$1/$base.zip" -d "$tmp/$1-zip" || fail "$1: cannot unpack $base.zip"
-    program=$tmp/$1-zip/$base/bin/$exe_name
+    mkdir "$work/$1-zip"
+    unzip -q "$work/$1/$base.zip" -d "$work/$1-zip" || fail "$1: cannot unpack $base.zip"
+    program=$work/$1-zip/$base/bin/$exe_name
     [ -f "$program" ] || fail "$1: no bin/$exe_name in $base.zip"
 }
 
 # ---- without PELLIX_SIGN_PFX: unsigned, said once ----
 say "plain: cpack without PELLIX_SIGN_PFX"
-package plain || fail "cpack failed: $(tail -5 "$tmp/plain.out")"
-said=$(grep -ci 'unsigned' "$tmp/plain.out" || true)
-[ "$said" -eq 1 ] || fail "cpack said $said times that the packages are unsigned: $(cat "$tmp/plain.out")"
-say "  $(grep -i 'unsigned' "$tmp/plain.out")"
-! grep -q 'sign-windows' "$tmp/plain.out" || fail "something was signed: $(grep 'sign-windows' "$tmp/plain.out")"
-unsigned "the installer" "$tmp/plain/$base.exe"
+package plain || fail "cpack failed: $(tail -5 "$work/plain.out")"
+said=$(grep -ci 'unsigned' "$work/plain.out" || true)
+[ "$said" -eq 1 ] || fail "cpack said $said times that the packages are unsigned: $(cat "$work/plain.out")"
+say "  $(grep -i 'unsigned' "$work/plain.out")"
+! grep -q 'sign-windows' "$work/plain.out" || fail "something was signed: $(grep 'sign-windows' "$work/plain.out")"
+unsigned "the installer" "$work/plain/$base.exe"
 unzip_program plain
 unsigned "the ZIP's $exe_name" "$program"
 
 # ---- a wrong password: the package step fails, and makes no package ----
 say "wrong password: cpack with a password that is not the certificate's"
-if package wrong PELLIX_SIGN_PFX="$tmp/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$tmp/cert/wrong"; then
-    fail "cpack succeeded with a wrong password: $(tail -5 "$tmp/wrong.out")"
+if package wrong PELLIX_SIGN_PFX="$work/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$work/cert/wrong"; then
+    fail "cpack succeeded with a wrong password: $(tail -5 "$work/wrong.out")"
 fi
-made=$(find "$tmp/wrong" -maxdepth 1 -type f \( -name '*.zip' -o -name '*.exe' \) 2>/dev/null || true)
+made=$(find "$work/wrong" -maxdepth 1 -type f \( -name '*.zip' -o -name '*.exe' \) 2>/dev/null || true)
 [ -z "$made" ] || fail "packages made all the same: $made"
-grep -q 'wrong password' "$tmp/wrong.out" || fail "cpack's output does not say why: $(tail -5 "$tmp/wrong.out")"
-say "  $(grep -m1 'wrong password' "$tmp/wrong.out")"
+grep -q 'wrong password' "$work/wrong.out" || fail "cpack's output does not say why: $(tail -5 "$work/wrong.out")"
+say "  $(grep -m1 'wrong password' "$work/wrong.out")"
 
 # ---- signed ----
 say "signed: cpack with PELLIX_SIGN_PFX and PELLIX_SIGN_PASSWORD_FILE"
-package signed PELLIX_SIGN_PFX="$tmp/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$tmp/cert/password" ||
-    fail "cpack failed: $(tail -5 "$tmp/signed.out")"
-! grep -qi 'unsigned' "$tmp/signed.out" || fail "cpack says the signed packages are unsigned"
-verify "the installer" "$tmp/signed/$base.exe"
+package signed PELLIX_SIGN_PFX="$work/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$work/cert/password" ||
+    fail "cpack failed: $(tail -5 "$work/signed.out")"
+! grep -qi 'unsigned' "$work/signed.out" || fail "cpack says the signed packages are unsigned"
+verify "the installer" "$work/signed/$base.exe"
 unzip_program signed
 verify "the ZIP's $exe_name" "$program"
 
 # The signatures, detached beside the packages, attached to a new unsigned
 # build of the same tree give the signed packages byte for byte: what a
 # rebuild of a signed release does (scripts/verify-release.sh).
-sigs=$(cd "$tmp/signed" && ls ./*.sig 2>/dev/null | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+sigs=$(cd "$work/signed" && ls ./*.sig 2>/dev/null | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 expected="$base-$exe_name.sig $base-Uninstall.exe.sig $base.exe.sig "
 [ "$sigs" = "$expected" ] || fail "the detached signatures are '$sigs', not '$expected'"
 say "attached: cpack with PELLIX_SIGNATURES, the signed round's signatures"
-package attached PELLIX_SIGNATURES="$tmp/signed" PELLIX_SIGN_CAFILE="$tmp/cert/cert.pem" ||
-    fail "cpack failed: $(tail -5 "$tmp/attached.out")"
+package attached PELLIX_SIGNATURES="$work/signed" PELLIX_SIGN_CAFILE="$work/cert/cert.pem" ||
+    fail "cpack failed: $(tail -5 "$work/attached.out")"
 for file in "$base.zip" "$base.exe"; do
-    cmp "$tmp/signed/$file" "$tmp/attached/$file" ||
+    cmp "$work/signed/$file" "$work/attached/$file" ||
         fail "$file with the signatures attached differs from the signed one"
     say "  $file: the same as signed"
 done
-cp "$tmp/signed/$base.exe.sig" "$tmp/tampered.sig"
-printf 'x' | dd of="$tmp/tampered.sig" bs=1 seek=600 conv=notrunc 2>/dev/null
-mkdir "$tmp/tampered-sigs"
-cp "$tmp/signed/"*.sig "$tmp/tampered-sigs/"
-cp "$tmp/tampered.sig" "$tmp/tampered-sigs/$base.exe.sig"
-if package tampered PELLIX_SIGNATURES="$tmp/tampered-sigs" PELLIX_SIGN_CAFILE="$tmp/cert/cert.pem"; then
+cp "$work/signed/$base.exe.sig" "$work/tampered.sig"
+printf 'x' | dd of="$work/tampered.sig" bs=1 seek=600 conv=notrunc 2>/dev/null
+mkdir "$work/tampered-sigs"
+cp "$work/signed/"*.sig "$work/tampered-sigs/"
+cp "$work/tampered.sig" "$work/tampered-sigs/$base.exe.sig"
+if package tampered PELLIX_SIGNATURES="$work/tampered-sigs" PELLIX_SIGN_CAFILE="$work/cert/cert.pem"; then
     fail "cpack attached a changed signature of the installer"
 fi
 # makensis, which attaches the installer's signature, logs into its own file.
-refusal=$(grep -rh 'does not fit' "$tmp/tampered.out" "$tmp/tampered" 2>/dev/null | head -n 1)
-[ -n "$refusal" ] || fail "cpack failed, but not for the changed signature: $(tail -5 "$tmp/tampered.out")"
+refusal=$(grep -rh 'does not fit' "$work/tampered.out" "$work/tampered" 2>/dev/null | head -n 1)
+[ -n "$refusal" ] || fail "cpack failed, but not for the changed signature: $(tail -5 "$work/tampered.out")"
 say "  a changed signature: $(echo "$refusal" | sed 's|/[^ ]*/||g')"
 
 # The uninstaller is inside the installer, compressed: the installer puts it
 # in place, in a fresh Wine prefix.
-WINEPREFIX=$tmp/wineprefix
-export WINEPREFIX
-"$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
+new_prefix wineprefix
 unset WINEPATH
-"$wine" "$tmp/signed/$base.exe" /S 2>"$tmp/install.log" ||
-    fail "the silent installer failed (exit code $?): $(cat "$tmp/install.log")"
+"$wine" "$work/signed/$base.exe" /S 2>"$work/install.log" ||
+    fail "the silent installer failed (exit code $?): $(cat "$work/install.log")"
 wineserver -w
 install_dir="$WINEPREFIX/drive_c/Program Files/$PELLIX_APP_NAME"
 [ -f "$install_dir/Uninstall.exe" ] || fail "no Uninstall.exe in $install_dir"

@@ -18,15 +18,8 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 sign=$here/../sign-windows.sh
-wine=$here/wine.sh
-
-fail() {
-    echo "check-signing: FAIL: $*" >&2
-    exit 1
-}
-say() {
-    echo "check-signing: $*"
-}
+CHECK=check-signing
+. "$here/windows-check.sh"
 
 [ $# -ge 1 ] || fail "usage: check-signing.sh PE_FILE [--run [ARG...]]"
 pe=$1
@@ -42,51 +35,43 @@ name=$(basename "$pe")
 # No time-stamp server is ever asked, and no name is set in the signature.
 unset PELLIX_SIGN_TIMESTAMP_URL PELLIX_SIGN_DESCRIPTION PELLIX_SIGN_URL
 
-tmp=$(mktemp -d)
-cleanup() {
-    if [ -d "$tmp/wineprefix" ]; then
-        WINEPREFIX=$tmp/wineprefix wineserver -k 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT PIPE TERM
+open_work
 
 # The certificate, and a password that is not its own.
-sh "$here/test-certificate.sh" "$tmp" || fail "no throwaway certificate"
-(umask 077 && echo wrong-"$(openssl rand -hex 16)" >"$tmp/wrong")
-password=$(cat "$tmp/password")
-wrong=$(cat "$tmp/wrong")
+sh "$here/test-certificate.sh" "$work" || fail "no throwaway certificate"
+(umask 077 && echo wrong-"$(openssl rand -hex 16)" >"$work/wrong")
+password=$(cat "$work/password")
+wrong=$(cat "$work/wrong")
 
 # Runs sign-windows.sh on one file with the environment given before it, and
-# returns its exit status; its output goes to $tmp/out. Neither that output
+# returns its exit status; its output goes to $work/out. Neither that output
 # nor any program's argument list may hold either password.
 run_sign() {
     status=0
-    env "$@" strace -f -qq -e trace=execve -e signal=none -s 4096 -o "$tmp/trace" \
-        sh "$sign" "$file" >"$tmp/out" 2>&1 || status=$?
-    [ -s "$tmp/trace" ] || fail "strace saw no program started"
+    env "$@" strace -f -qq -e trace=execve -e signal=none -s 4096 -o "$work/trace" \
+        sh "$sign" "$file" >"$work/out" 2>&1 || status=$?
+    [ -s "$work/trace" ] || fail "strace saw no program started"
     for secret in "$password" "$wrong"; do
-        if grep -qF -e "$secret" "$tmp/out" "$tmp/trace"; then
+        if grep -qF -e "$secret" "$work/out" "$work/trace"; then
             fail "a password shows in the output or on a command line"
         fi
     done
     return "$status"
 }
-good="PELLIX_SIGN_PFX=$tmp/cert.pfx PELLIX_SIGN_PASSWORD_FILE=$tmp/password"
+good="PELLIX_SIGN_PFX=$work/cert.pfx PELLIX_SIGN_PASSWORD_FILE=$work/password"
 
 # Signed, it verifies against the certificate, as SHA-256.
-mkdir "$tmp/signed"
-file=$tmp/signed/$name
+mkdir "$work/signed"
+file=$work/signed/$name
 cp "$pe" "$file"
 chmod u+w "$file"
 # shellcheck disable=SC2086
-run_sign $good || fail "sign-windows.sh failed: $(cat "$tmp/out")"
-osslsigncode verify -CAfile "$tmp/cert.pem" -in "$file" >"$tmp/verify" 2>&1 ||
-    fail "the signed copy does not verify: $(cat "$tmp/verify")"
-grep -E '^(Message digest algorithm  |Signature verification|Number of verified)' "$tmp/verify"
-grep -q '^Signature verification: ok' "$tmp/verify" || fail "osslsigncode does not say the signature is ok"
-grep -q '^Message digest algorithm  : SHA256' "$tmp/verify" || fail "the signature's hash is not SHA-256"
+run_sign $good || fail "sign-windows.sh failed: $(cat "$work/out")"
+osslsigncode verify -CAfile "$work/cert.pem" -in "$file" >"$work/verify" 2>&1 ||
+    fail "the signed copy does not verify: $(cat "$work/verify")"
+grep -E '^(Message digest algorithm  |Signature verification|Number of verified)' "$work/verify"
+grep -q '^Signature verification: ok' "$work/verify" || fail "osslsigncode does not say the signature is ok"
+grep -q '^Message digest algorithm  : SHA256' "$work/verify" || fail "the signature's hash is not SHA-256"
 
 # One byte changed under the signature, and it no longer verifies. The byte
 # lies in the DOS stub, between the 64-byte DOS header and the PE header (at
@@ -97,23 +82,23 @@ grep -q '^Message digest algorithm  : SHA256' "$tmp/verify" || fail "the signatu
 at=78
 lfanew=$(od -An -tu4 -j60 -N4 "$file" | tr -d ' ')
 [ "$lfanew" -gt "$at" ] || fail "$name has no DOS stub to change"
-cp "$file" "$tmp/tampered"
+cp "$file" "$work/tampered"
 byte=$(od -An -tu1 -j"$at" -N1 "$file" | tr -d ' ')
 # shellcheck disable=SC2059
 printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
-    dd of="$tmp/tampered" bs=1 seek="$at" conv=notrunc 2>/dev/null
-! cmp -s "$file" "$tmp/tampered" || fail "the byte at $at did not change"
-if osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/tampered" >"$tmp/verify" 2>&1; then
+    dd of="$work/tampered" bs=1 seek="$at" conv=notrunc 2>/dev/null
+! cmp -s "$file" "$work/tampered" || fail "the byte at $at did not change"
+if osslsigncode verify -CAfile "$work/cert.pem" -in "$work/tampered" >"$work/verify" 2>&1; then
     fail "a copy with a byte changed at offset $at still verifies"
 fi
 say "byte $at changed:"
-grep -E '^Signature verification|MISMATCH' "$tmp/verify" || true
+grep -E '^Signature verification|MISMATCH' "$work/verify" || true
 
 # A wrong password and a missing certificate: a one-line error that says
 # WHAT went wrong (each WORD), and the file as it was, with no temporary file
 # left beside it.
-mkdir "$tmp/failing"
-file=$tmp/failing/$name
+mkdir "$work/failing"
+file=$work/failing/$name
 cp "$pe" "$file"
 must_refuse() {
     what=$1
@@ -124,21 +109,22 @@ must_refuse() {
         fail "$what: sign-windows.sh succeeded"
     fi
     cmp -s "$pe" "$file" || fail "$what: $name changed"
-    [ "$(ls -A "$tmp/failing")" = "$name" ] || fail "$what: left behind: $(ls -A "$tmp/failing")"
-    [ "$(wc -l <"$tmp/out")" -eq 1 ] || fail "$what: not a one-line error: $(cat "$tmp/out")"
+    [ "$(ls -A "$work/failing")" = "$name" ] || fail "$what: left behind: $(ls -A "$work/failing")"
+    [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$what: not a one-line error: $(cat "$work/out")"
     for word in "$@"; do
-        grep -qF -e "$word" "$tmp/out" || fail "$what: the error does not say $word: $(cat "$tmp/out")"
+        grep -qF -e "$word" "$work/out" || fail "$what: the error does not say $word: $(cat "$work/out")"
     done
-    say "$what: $(cat "$tmp/out")"
+    say "$what: $(cat "$work/out")"
 }
-must_refuse "wrong password" "PELLIX_SIGN_PASSWORD_FILE=$tmp/wrong" "$file" password
-must_refuse "missing certificate" "PELLIX_SIGN_PFX=$tmp/missing.pfx" "$tmp/missing.pfx"
+must_refuse "wrong password" "PELLIX_SIGN_PASSWORD_FILE=$work/wrong" "$file" password
+must_refuse "missing certificate" "PELLIX_SIGN_PFX=$work/missing.pfx" "$work/missing.pfx"
 
 # Signed, it still starts.
 if [ "$run" = yes ]; then
     say "running the signed $name under Wine"
     status=0
-    WINEPREFIX=$tmp/wineprefix "$wine" "$tmp/signed/$name" "$@" || status=$?
+    new_prefix wineprefix
+    "$wine" "$work/signed/$name" "$@" || status=$?
     [ "$status" -eq 0 ] || fail "the signed $name ended with exit code $status under Wine"
 fi
 say PASS

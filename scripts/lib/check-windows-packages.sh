@@ -20,56 +20,22 @@
 # carry. The names come from the build's package-facts.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-wine="$here/wine.sh"
+CHECK=check-windows-packages
+. "$here/windows-check.sh"
 . "$here/window.sh"
-
-fail() {
-    echo "check-windows-packages: FAIL: $*" >&2
-    exit 1
-}
-say() {
-    printf 'check-windows-packages: %s\n' "$*"
-}
 
 [ $# -eq 1 ] || fail "usage: check-windows-packages.sh BUILD_DIR"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 [ -n "${PELLIX_QT_MINGW:-}" ] || fail "PELLIX_QT_MINGW names no Qt (scripts/qt-mingw.sh prints it)"
-build=$(cd "$1" && pwd)
-# shellcheck source=/dev/null
-. "$build/package-facts.sh"
-exe_name=$PELLIX_EXECUTABLE_NAME.exe
-base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
+read_build "$1"
 zip=$build/$base.zip
 installer=$build/$base.exe
 [ -f "$zip" ] || fail "no ZIP $zip"
 [ -f "$installer" ] || fail "no installer $installer"
 objdump=x86_64-w64-mingw32-objdump
 
-# Nothing that helps Qt or Windows find files elsewhere than in the package
-# may leak in from this environment.
-unset WINEPATH
-for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
-    unset "$variable"
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/check-windows-packages.XXXXXX")
-prefixes=""
-cleanup() {
-    for prefix in $prefixes; do
-        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-
-# new_prefix NAME: makes a fresh Wine prefix and sets WINEPREFIX to it.
-new_prefix() {
-    WINEPREFIX="$work/$1"
-    export WINEPREFIX
-    prefixes="$prefixes $WINEPREFIX"
-    "$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
-}
+only_the_package
+open_work
 
 # show_window EXE LOG: starts EXE (a Unix path) in Wine, waits for its main
 # window, closes it with Alt+X and expects it to end with exit code 0. Wine's

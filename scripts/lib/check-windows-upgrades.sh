@@ -19,26 +19,16 @@
 # the case's prefix.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-wine="$here/wine.sh"
+CHECK=check-windows-upgrades
+. "$here/windows-check.sh"
 . "$here/window.sh"
-
-fail() {
-    echo "check-windows-upgrades: FAIL: $*" >&2
-    exit 1
-}
-say() {
-    printf 'check-windows-upgrades: %s\n' "$*"
-}
 
 [ $# -eq 1 ] || fail "usage: check-windows-upgrades.sh BUILD_DIR"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
-build=$(cd "$1" && pwd)
+read_build "$1"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
-# shellcheck source=/dev/null
-. "$build/package-facts.sh"
 app=$PELLIX_APP_NAME
 vendor=$PELLIX_VENDOR_COMPANY
-exe_name=$PELLIX_EXECUTABLE_NAME.exe
 version_A=$PELLIX_VERSION
 # The next version: the last number of the build's one, plus one.
 version_B=$(echo "$version_A" | awk -F. -v OFS=. '{ $NF = $NF + 1; print }')
@@ -73,21 +63,8 @@ moved          | A B@custom         | custom B
 
 # Nothing that helps Qt or Windows find files elsewhere than in the package
 # may leak in from this environment.
-unset WINEPATH
-for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
-    unset "$variable"
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/check-windows-upgrades.XXXXXX")
-prefixes=""
-cleanup() {
-    for prefix in $prefixes; do
-        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
+only_the_package
+open_work
 
 # ---- the two installers ----
 started=$(date +%s)
@@ -394,11 +371,10 @@ run_step() {
     esac
 }
 
-# run_case STEPS WHERE [WHICH] [same]: makes a fresh prefix (the caller sets
-# WINEPREFIX), runs the steps and checks what a user finds after them, as a
-# line of the table says.
+# run_case STEPS WHERE [WHICH] [same]: in the fresh prefix that the caller
+# made, runs the steps and checks what a user finds after them, as a line of
+# the table says.
 run_case() {
-    "$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
     find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name '*.lnk' | sed "s|^$WINEPREFIX/||" |
         LC_ALL=C sort >"$WINEPREFIX.shortcuts"
     steps=$1
@@ -440,10 +416,8 @@ while IFS='|' read -r name steps expected; do
     steps=$(trim "$steps")
     expected=$(trim "$expected")
     say "$name: $steps, expecting $expected"
-    WINEPREFIX=$work/$name
-    export WINEPREFIX
-    prefixes="$prefixes $WINEPREFIX"
     started=$(date +%s)
+    new_prefix "$name"
     set +e
     # shellcheck disable=SC2086
     (set -e; run_case "$steps" $expected) </dev/null

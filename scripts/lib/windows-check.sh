@@ -1,0 +1,66 @@
+# Sourced by the checks that look at the Windows build and its packages,
+# after they set CHECK to their name and `here` to this folder: how they
+# speak, what they read of the build, and a work folder whose Wine prefixes
+# end with it.
+#
+#   fail MESSAGE...       "CHECK: FAIL: MESSAGE" on standard error; exit 1
+#   say MESSAGE...        "CHECK: MESSAGE"
+#   read_build BUILD_DIR  sets build to BUILD_DIR's absolute path and reads
+#                         its package-facts.sh; sets exe_name (the program's
+#                         file) and base (the packages' name without the
+#                         extension)
+#   open_work             makes the folder $work; however the check ends,
+#                         the Wine server of every prefix that new_prefix
+#                         made there ends, and the folder goes
+#   new_prefix NAME       makes a fresh Wine prefix $work/NAME and exports
+#                         WINEPREFIX naming it
+#   only_the_package      unsets WINEPATH and Qt's variables (QT_*), so that
+#                         nothing helps Windows or Qt find files elsewhere
+#                         than in what the check runs
+: "${CHECK:?the check names itself in CHECK}"
+: "${here:?the check names this folder in here}"
+wine=$here/wine.sh
+
+fail() {
+    echo "$CHECK: FAIL: $*" >&2
+    exit 1
+}
+say() {
+    printf '%s: %s\n' "$CHECK" "$*"
+}
+
+read_build() {
+    [ -f "$1/package-facts.sh" ] || fail "no package-facts.sh in $1: configure the windows preset first"
+    build=$(cd "$1" && pwd)
+    # shellcheck source=/dev/null
+    . "$build/package-facts.sh"
+    exe_name=$PELLIX_EXECUTABLE_NAME.exe
+    base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
+}
+
+open_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$CHECK.XXXXXX")
+    prefixes=""
+    trap close_work EXIT
+    trap 'exit 1' HUP INT PIPE TERM
+}
+close_work() {
+    for prefix in $prefixes; do
+        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+
+new_prefix() {
+    WINEPREFIX=$work/$1
+    export WINEPREFIX
+    prefixes="$prefixes $WINEPREFIX"
+    "$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
+}
+
+only_the_package() {
+    unset WINEPATH
+    for _variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+        unset "$_variable"
+    done
+}
