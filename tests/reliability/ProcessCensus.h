@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+
+#include <optional>
 
 #if defined(Q_OS_LINUX)
 #    include <unistd.h>
@@ -46,14 +49,15 @@ inline int openDescriptors()
 #endif
 }
 
-// Children of this process. On Linux zombies included: an unreaped flasher
-// counts. On Windows a process that has ended is listed no more, however
-// many handles to it are left open; those count among the handles above.
-inline int childProcesses()
+// Children of this process, each as "name (id)", or nothing where the system
+// cannot tell. On Linux zombies included: an unreaped flasher counts. On
+// Windows a process that has ended is listed no more, however many handles to
+// it are left open; those count among the handles above.
+inline std::optional<QStringList> childProcesses()
 {
 #if defined(Q_OS_LINUX)
     const QByteArray self = QByteArray::number(qint64(::getpid()));
-    int children = 0;
+    QStringList children;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : pids) {
         if (!pid.at(0).isDigit())
@@ -63,28 +67,33 @@ inline int childProcesses()
             continue; // gone meanwhile
         // "pid (name) state ppid ...": the name may hold blanks and parentheses.
         const QByteArray line = stat.readAll();
-        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest.at(1) == self)
-            ++children;
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (open >= 0 && rest.size() > 1 && rest.at(1) == self)
+            children << QStringLiteral("%1 (%2)").arg(
+                    QString::fromLocal8Bit(line.mid(open + 1, close - open - 1)), pid);
     }
     return children;
 #elif defined(Q_OS_WIN)
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
+        return std::nullopt;
     const DWORD self = GetCurrentProcessId();
-    int children = 0;
+    QStringList children;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
         if (entry.th32ParentProcessID == self && entry.th32ProcessID != self)
-            ++children;
+            children << QStringLiteral("%1 (%2)")
+                                .arg(QString::fromWCharArray(entry.szExeFile))
+                                .arg(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
     return children;
 #else
-    return -1;
+    return std::nullopt;
 #endif
 }
 

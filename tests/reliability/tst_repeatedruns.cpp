@@ -43,7 +43,7 @@ void tst_RepeatedRuns::cleanup()
 
 void tst_RepeatedRuns::manyRunsInOneWindow()
 {
-    if (ProcessCensus::openDescriptors() < 0 || ProcessCensus::childProcesses() < 0)
+    if (ProcessCensus::openDescriptors() < 0 || !ProcessCensus::childProcesses())
         QSKIP("this system tells neither open descriptors nor child processes");
     MainWindow w;
     MainWindowProbe p(w);
@@ -54,7 +54,7 @@ void tst_RepeatedRuns::manyRunsInOneWindow()
     QVERIFY(m_script->set({"exit 0"}));
     QVERIFY(runToEnd(p));
     const int descriptorsBefore = ProcessCensus::openDescriptors();
-    const int childrenBefore = ProcessCensus::childProcesses();
+    const QStringList childrenBefore = *ProcessCensus::childProcesses();
 
     for (int run = 1; run <= RUNS; ++run) {
         // Every third run fails, and each run's lines name it, so that a line
@@ -77,12 +77,17 @@ void tst_RepeatedRuns::manyRunsInOneWindow()
     }
 
     const int descriptorsAfter = ProcessCensus::openDescriptors();
-    const int childrenAfter = ProcessCensus::childProcesses();
-    qInfo("%d runs: open descriptors %d -> %d, child processes %d -> %d", RUNS, descriptorsBefore,
-          descriptorsAfter, childrenBefore, childrenAfter);
+    const QStringList childrenAfter = *ProcessCensus::childProcesses();
+    qInfo("%d runs: open descriptors %d -> %d, child processes %lld -> %lld", RUNS,
+          descriptorsBefore, descriptorsAfter, qlonglong(childrenBefore.size()),
+          qlonglong(childrenAfter.size()));
     QCOMPARE(descriptorsAfter, descriptorsBefore);
     QCOMPARE(childrenAfter, childrenBefore);
-    QCOMPARE(childrenAfter, 0);
+    // Wine gives the first program of a session its desktop (explorer.exe)
+    // as a child: no flasher may be among them.
+    for (const QString &child : childrenAfter)
+        QVERIFY2(!child.startsWith(FlasherPlacement::fileName() + QLatin1Char(' ')),
+                 qPrintable(child));
 }
 
 PELLIX_TEST_MAIN(tst_RepeatedRuns)
