@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -68,6 +69,12 @@ static const char COLOR_ERROR[] = "#e74c3c";
 
 static const char STYLE_DEBUG_CHECK[] = "font-size:11px; color:#666;";
 static const char STYLE_STAGE_LABEL[] = "font-size:12px; color:#444;";
+
+// Fusion draws a check box's border a shade darker than the box's window
+// colour: on the light window, too faint to find an empty box by (1.6:1).
+// Drawn from this grey it stands out (3.8:1); the box paints nothing else in
+// its window colour.
+static const QRgb FUSION_CHECK_WINDOW = 0x999999;
 
 namespace {
 
@@ -249,6 +256,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_debugCheck = new QCheckBox(QStringLiteral("Debug mode  (timestamped HTTP + UDP trace)"));
     m_debugCheck->setStyleSheet(QString::fromLatin1(STYLE_DEBUG_CHECK));
+    if (QApplication::style()->name() == QLatin1String("fusion")) {
+        QPalette boxPalette;
+        boxPalette.setColor(QPalette::Window, QColor(FUSION_CHECK_WINDOW));
+        m_debugCheck->setPalette(boxPalette);
+    }
 
     m_flashBtn = new QPushButton(QStringLiteral("Flash"));
     m_flashBtn->setFixedHeight(42);

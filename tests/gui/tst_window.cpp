@@ -5,6 +5,7 @@
 #include "MainWindowProbe.h"
 #include "TestMain.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -242,7 +244,8 @@ void tst_Window::fixedSizesHoldWhenResized()
 // platform, like some Linux desktops, ignores): when it opens in the dark
 // mode and when the desktop switches while it is open. There the fixed greys
 // stay readable (WCAG's 4.5:1 for normal text) on the window's own
-// background, with no band of another behind them.
+// background, with no band of another behind them, and the debug box shows
+// where it is, ticked or not (3:1 for what marks out a control).
 void tst_Window::fixedGreysStayReadable_data()
 {
     QTest::addColumn<bool>("darkAtStart");
@@ -307,6 +310,31 @@ void tst_Window::fixedGreysStayReadable()
     }
     QCOMPARE(p.stageLabel()->styleSheet(), QStringLiteral("font-size:12px; color:#444;"));
     QCOMPARE(box->styleSheet(), QStringLiteral("font-size:11px; color:#666;"));
+
+    for (const bool ticked : {false, true}) {
+        box->setChecked(ticked);
+        shot = shoot();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.state |= ticked ? QStyle::State_On : QStyle::State_Off;
+        const QRect indicator =
+                box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QColor darkest = Qt::white;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+            for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                const QColor pixel = pixelAt(shot, box, QPoint(x, y));
+                if (contrast(pixel, Qt::black) < contrast(darkest, Qt::black))
+                    darkest = pixel;
+            }
+        }
+        const double ratio = contrast(darkest, window);
+        QVERIFY2(ratio >= 3,
+                 qPrintable(QStringLiteral("%1 indicator: darkest %2 on %3: contrast %4:1")
+                                    .arg(QLatin1String(ticked ? "ticked" : "empty"), darkest.name(),
+                                         window.name())
+                                    .arg(ratio, 0, 'f', 1)));
+    }
 }
 
 // Fusion's standard palette follows the desktop into its dark mode from Qt
