@@ -33,12 +33,15 @@ bool isDarkPalette(const QPalette &palette)
 QPalette lightPaletteFrom(const QPalette &standard)
 {
     QPalette light = standard;
-    if (isDarkPalette(standard)) {
-        // From Qt 6.5 on, Fusion's standard palette follows the desktop into
-        // its dark mode, and Linux desktops keep that mode whatever the program
-        // asks for. QPalette derives a light palette from Fusion's light window
-        // grey; the selection keeps the style's colour, the same in both modes.
-        light = QPalette(QColor(LIGHT_WINDOW), QColor(LIGHT_WINDOW));
+    // The window's lighter grey needs a window about as light as Fusion's.
+    // The Windows styles' standard palette keeps the grey of Windows 2000,
+    // on which it reads at 3.7:1, and from Qt 6.5 on, Fusion's follows the
+    // desktop into its dark mode, which Linux desktops keep whatever the
+    // program asks for. QPalette derives a light palette from Fusion's light
+    // window grey; the selection keeps the style's colour.
+    const QColor lightWindow(LIGHT_WINDOW);
+    if (standard.color(QPalette::Window).lightness() < lightWindow.lightness()) {
+        light = QPalette(lightWindow, lightWindow);
         light.setBrush(QPalette::Highlight, standard.highlight());
     }
     // Every role set: one left unset would come from the dark desktop (Fusion

@@ -19,7 +19,7 @@ void keepLightLook();
 bool isDarkPalette(const QPalette &palette);
 
 // The light palette that replaces a dark one: the style's standard palette,
-// unless the style follows the desktop's dark mode with that one too.
+// if that is light enough for the window's greys.
 QPalette lightPaletteFrom(const QPalette &standard);
 
 #endif // LIGHTLOOK_H

@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include <QCheckBox>
+#include <QCommonStyle>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
@@ -13,12 +14,14 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using Stage = MainWindow::Stage;
 
@@ -91,8 +94,8 @@ private slots:
 
     void fixedGreysStayReadable_data();
     void fixedGreysStayReadable();
-    void lightPaletteWhereStyleTurnsDark_data();
-    void lightPaletteWhereStyleTurnsDark();
+    void lightPaletteFromStyle_data();
+    void lightPaletteFromStyle();
     void stageTable_data();
     void stageTable();
     void stageMoves();
@@ -338,23 +341,27 @@ void tst_Window::fixedGreysStayReadable()
 }
 
 // Fusion's standard palette follows the desktop into its dark mode from Qt
-// 6.5 on, where Linux desktops keep that mode whatever the program asks for:
-// a light palette replaces it still. A light standard palette is taken as
-// it is. Either way, the dark desktop's palette fills in none of its colours.
-void tst_Window::lightPaletteWhereStyleTurnsDark_data()
+// 6.5 on, where Linux desktops keep that mode whatever the program asks for,
+// and that of the Windows styles is Windows 2000's grey: a light palette
+// replaces either still. Fusion's light standard palette is taken as it is.
+// Whichever it is, the dark desktop's palette fills in none of its colours.
+void tst_Window::lightPaletteFromStyle_data()
 {
     QTest::addColumn<QPalette>("standard");
-    QTest::newRow("light standard palette") << QApplication::style()->standardPalette();
-    QTest::newRow("dark standard palette") << darkPalette();
+    QTest::addColumn<bool>("taken");
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QTest::newRow("Fusion's light palette") << fusion->standardPalette() << true;
+    QTest::newRow("dark standard palette") << darkPalette() << false;
+    QTest::newRow("Windows 2000's grey") << QCommonStyle().standardPalette() << false;
 }
 
-void tst_Window::lightPaletteWhereStyleTurnsDark()
+void tst_Window::lightPaletteFromStyle()
 {
     QFETCH(QPalette, standard);
+    QFETCH(bool, taken);
     const QPalette light = lightPaletteFrom(standard);
 
-    if (!isDarkPalette(standard))
-        QCOMPARE(light, standard);
+    QCOMPARE(light == standard, taken);
     QCOMPARE(light.resolve(darkPalette()), light);
     const QColor window = light.color(QPalette::Window);
     for (const QColor &text : {QColor(0x66, 0x66, 0x66), light.color(QPalette::WindowText),
