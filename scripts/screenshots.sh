@@ -3,11 +3,12 @@
 #
 #   screenshots.sh                      the Linux window: docs/window.png,
 #                                       run-*.png, menu-help.png, about.png
-#   screenshots.sh --windows            docs/windows.png and windows-dark.png:
+#   screenshots.sh --windows            docs/windows.png and windows11-dark.png:
 #                                       the Windows build under Wine after a
-#                                       whole simulated run, in the light and
-#                                       the dark theme; inside the Debian 13
-#                                       build root, in build-windows/
+#                                       whole simulated run, on Windows 10 in
+#                                       the light and Windows 11 in the dark
+#                                       theme; inside the Debian 13 build
+#                                       root, in build-windows/
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
