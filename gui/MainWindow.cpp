@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "LightLook.h"
 #include "ProcessTree.h"
 #include "VendorInfo.h"
 #include "WholeLines.h"
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -65,11 +67,14 @@ static const char COLOR_SUCCESS[] = "#2ecc71";
 static const char COLOR_PROGRESS[] = "#4fc3f7";
 static const char COLOR_ERROR[] = "#e74c3c";
 
-// Two texts keep fixed dark greys, which a dark palette (the desktop's dark
-// mode) would put on a dark background; there they get a light backing.
 static const char STYLE_DEBUG_CHECK[] = "font-size:11px; color:#666;";
 static const char STYLE_STAGE_LABEL[] = "font-size:12px; color:#444;";
-static const char STYLE_LIGHT_BACKING[] = " background:#e6e6e6;";
+
+// Fusion draws a check box's border a shade darker than the box's window
+// colour: on the light window, too faint to find an empty box by (1.6:1).
+// Drawn from this grey it stands out (3.8:1); the box paints nothing else in
+// its window colour.
+static const QRgb FUSION_CHECK_WINDOW = 0x999999;
 
 namespace {
 
@@ -194,6 +199,8 @@ void openInBrowser(const char *address)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    useLightLook();
+
     m_process = new ProcessTree(this);
     m_stage = Stage::Idle;
 
@@ -248,6 +255,12 @@ MainWindow::MainWindow(QWidget *parent)
     fileLayout->addRow(hexFileLabel, fileRow);
 
     m_debugCheck = new QCheckBox(QStringLiteral("Debug mode  (timestamped HTTP + UDP trace)"));
+    m_debugCheck->setStyleSheet(QString::fromLatin1(STYLE_DEBUG_CHECK));
+    if (QApplication::style()->name() == QLatin1String("fusion")) {
+        QPalette boxPalette;
+        boxPalette.setColor(QPalette::Window, QColor(FUSION_CHECK_WINDOW));
+        m_debugCheck->setPalette(boxPalette);
+    }
 
     m_flashBtn = new QPushButton(QStringLiteral("Flash"));
     m_flashBtn->setFixedHeight(42);
@@ -271,7 +284,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_stageLabel = new QLabel(QStringLiteral("Ready"));
     m_stageLabel->setAlignment(Qt::AlignCenter);
-    styleFixedColourTexts();
+    m_stageLabel->setStyleSheet(QString::fromLatin1(STYLE_STAGE_LABEL));
 
     m_logView = new QPlainTextEdit;
     m_logView->setReadOnly(true);
@@ -322,19 +335,12 @@ MainWindow::~MainWindow()
     m_process->endTree(FLASHER_GRACE_MS);
 }
 
-void MainWindow::styleFixedColourTexts()
-{
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QString backing = dark ? QString::fromLatin1(STYLE_LIGHT_BACKING) : QString();
-    m_debugCheck->setStyleSheet(QString::fromLatin1(STYLE_DEBUG_CHECK) + backing);
-    m_stageLabel->setStyleSheet(QString::fromLatin1(STYLE_STAGE_LABEL) + backing);
-}
-
 void MainWindow::changeEvent(QEvent *event)
 {
-    // The desktop switched between its light and dark mode.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        styleFixedColourTexts();
+    // A new application palette (the desktop switched between its light and
+    // dark mode) reaches the window as a change of its own.
+    if (event->type() == QEvent::PaletteChange)
+        keepLightLook();
     QMainWindow::changeEvent(event);
 }
 

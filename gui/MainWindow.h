@@ -51,7 +51,6 @@ private slots:
     void onProcessError(QProcess::ProcessError error);
 
 private:
-    void styleFixedColourTexts();
     void appendLog(const QString &text, const QString &color);
     void scrollLogToEnd();
     void batchLog(const std::function<void()> &appends);

@@ -1,20 +1,27 @@
 // The window as it stands after start, its stage display and its log pane.
 
+#include "LightLook.h"
 #include "LogReader.h"
 #include "MainWindowProbe.h"
 #include "TestMain.h"
 
+#include <QCheckBox>
+#include <QCommonStyle>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using Stage = MainWindow::Stage;
 
@@ -64,6 +71,8 @@ static QPalette darkPalette()
     dark.setColor(QPalette::Text, Qt::white);
     dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
     dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    dark.setColor(QPalette::LinkVisited, QColor(0x9b, 0x59, 0xb6));
     return dark;
 }
 
@@ -85,6 +94,8 @@ private slots:
 
     void fixedGreysStayReadable_data();
     void fixedGreysStayReadable();
+    void lightPaletteFromStyle_data();
+    void lightPaletteFromStyle();
     void stageTable_data();
     void stageTable();
     void stageMoves();
@@ -230,10 +241,14 @@ void tst_Window::fixedSizesHoldWhenResized()
     QVERIFY2(p.logView()->height() >= 200, qPrintable(QString::number(p.logView()->height())));
 }
 
-// The stage label and the debug box keep their fixed dark greys in the
-// desktop's dark mode too, where they would stand on a dark background: they
-// must stay readable (WCAG's 4.5:1 for normal text), when the window opens in
-// dark mode and when the desktop switches while it is open.
+// The window keeps the light look that its fixed colours were made for on a
+// dark desktop too, which hands a program its dark mode as a dark palette
+// (Qt 6.8 asks the desktop for its light scheme first, which the offscreen
+// platform, like some Linux desktops, ignores): when it opens in the dark
+// mode and when the desktop switches while it is open. There the fixed greys
+// stay readable (WCAG's 4.5:1 for normal text) on the window's own
+// background, with no band of another behind them, and the debug box shows
+// where it is, ticked or not (3:1 for what marks out a control).
 void tst_Window::fixedGreysStayReadable_data()
 {
     QTest::addColumn<bool>("darkAtStart");
@@ -257,32 +272,102 @@ void tst_Window::fixedGreysStayReadable()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QApplication::setPalette(darkAfterSwitch ? darkPalette() : light);
-    // The new palette reaches the widgets through posted events.
-    QCoreApplication::processEvents();
+    // A new palette reaches the window through a posted event, and the light
+    // one that replaces a dark one through another.
+    QTRY_COMPARE(w.palette().color(QPalette::Window),
+                 QApplication::palette().color(QPalette::Window));
+
+    const auto shoot = [&w] {
+        QImage shot = w.grab().toImage();
+        shot.setDevicePixelRatio(1); // pixels, as the widgets' places are scaled below
+        return shot;
+    };
+    const qreal scale = w.devicePixelRatio();
+    const auto pixelAt = [&w, scale](const QImage &shot, QWidget *widget, QPoint point) {
+        return shot.pixelColor(widget->mapTo(&w, point) * scale);
+    };
+    QImage shot = shoot();
+    // Left of the debug box lies the margin of the window's layout.
+    QCheckBox *box = p.debugCheck();
+    const QColor window = pixelAt(shot, box, QPoint(-3, box->height() / 2));
 
     const struct
     {
         QWidget *widget;
         QColor text;
-    } greys[] = {{p.stageLabel(), QColor(0x44, 0x44, 0x44)},
-                 {p.debugCheck(), QColor(0x66, 0x66, 0x66)}};
+    } greys[] = {{p.stageLabel(), QColor(0x44, 0x44, 0x44)}, {box, QColor(0x66, 0x66, 0x66)}};
     for (const auto &grey : greys) {
         // The widget's right end is background: the label centres its text,
         // and the box's text ends well before the window's edge.
-        const QImage image = grey.widget->grab().toImage();
-        const QColor background = image.pixelColor(image.width() - 2, image.height() / 2);
+        const QColor background = pixelAt(
+                shot, grey.widget, QPoint(grey.widget->width() - 2, grey.widget->height() / 2));
+        const QString what = QString::fromLatin1(grey.widget->metaObject()->className());
+        QVERIFY2(background == window,
+                 qPrintable(QStringLiteral("%1 on %2, the window %3")
+                                    .arg(what, background.name(), window.name())));
         const double ratio = contrast(grey.text, background);
-        QVERIFY2(
-                ratio >= 4.5,
-                qPrintable(QStringLiteral("%1 on %2 in %3: contrast %4:1")
-                                   .arg(grey.text.name(), background.name(),
-                                        QString::fromLatin1(grey.widget->metaObject()->className()))
-                                   .arg(ratio, 0, 'f', 1)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2 in %3: contrast %4:1")
+                                    .arg(grey.text.name(), background.name(), what)
+                                    .arg(ratio, 0, 'f', 1)));
     }
-    // In the light palette, the texts keep exactly their own style.
-    if (!darkAfterSwitch) {
-        QCOMPARE(p.stageLabel()->styleSheet(), QStringLiteral("font-size:12px; color:#444;"));
-        QCOMPARE(p.debugCheck()->styleSheet(), QStringLiteral("font-size:11px; color:#666;"));
+    QCOMPARE(p.stageLabel()->styleSheet(), QStringLiteral("font-size:12px; color:#444;"));
+    QCOMPARE(box->styleSheet(), QStringLiteral("font-size:11px; color:#666;"));
+
+    for (const bool ticked : {false, true}) {
+        box->setChecked(ticked);
+        shot = shoot();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.state |= ticked ? QStyle::State_On : QStyle::State_Off;
+        const QRect indicator =
+                box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QColor darkest = Qt::white;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+            for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                const QColor pixel = pixelAt(shot, box, QPoint(x, y));
+                if (contrast(pixel, Qt::black) < contrast(darkest, Qt::black))
+                    darkest = pixel;
+            }
+        }
+        const double ratio = contrast(darkest, window);
+        QVERIFY2(ratio >= 3,
+                 qPrintable(QStringLiteral("%1 indicator: darkest %2 on %3: contrast %4:1")
+                                    .arg(QLatin1String(ticked ? "ticked" : "empty"), darkest.name(),
+                                         window.name())
+                                    .arg(ratio, 0, 'f', 1)));
+    }
+}
+
+// Fusion's standard palette follows the desktop into its dark mode from Qt
+// 6.5 on, where Linux desktops keep that mode whatever the program asks for,
+// and that of the Windows styles is Windows 2000's grey: a light palette
+// replaces either still. Fusion's light standard palette is taken as it is.
+// Whichever it is, the dark desktop's palette fills in none of its colours.
+void tst_Window::lightPaletteFromStyle_data()
+{
+    QTest::addColumn<QPalette>("standard");
+    QTest::addColumn<bool>("taken");
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QTest::newRow("Fusion's light palette") << fusion->standardPalette() << true;
+    QTest::newRow("dark standard palette") << darkPalette() << false;
+    QTest::newRow("Windows 2000's grey") << QCommonStyle().standardPalette() << false;
+}
+
+void tst_Window::lightPaletteFromStyle()
+{
+    QFETCH(QPalette, standard);
+    QFETCH(bool, taken);
+    const QPalette light = lightPaletteFrom(standard);
+
+    QCOMPARE(light == standard, taken);
+    QCOMPARE(light.resolve(darkPalette()), light);
+    const QColor window = light.color(QPalette::Window);
+    for (const QColor &text : {QColor(0x66, 0x66, 0x66), light.color(QPalette::WindowText),
+                               light.color(QPalette::Link)}) {
+        QVERIFY2(contrast(text, window) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2").arg(text.name(), window.name())));
     }
 }
 

@@ -1,7 +1,10 @@
 // Drives the real window through a few moments a user sees and saves each as
-// it appears on the screen: screenshots OUTPUT_DIR. The bundled simulator
-// plays the device, at a pace slow enough to catch a run in the middle.
+// it appears on the screen: screenshots [--dark] OUTPUT_DIR. The bundled
+// simulator plays the device, at a pace slow enough to catch a run in the
+// middle. With --dark, on a desktop in its dark mode, only the window after a
+// whole run: window-dark.png.
 
+#include "LightLook.h"
 #include "MainWindowProbe.h"
 
 #include <QApplication>
@@ -61,16 +64,42 @@ void runToEnd(MainWindowProbe &p)
     waitFor([&p] { return p.flashBtn()->isEnabled(); }, 60000);
 }
 
+void showAtCorner(MainWindow &w)
+{
+    w.show();
+    w.move(0, 0);
+    waitFor([&w] { return w.isVisible(); });
+}
+
+// The window as it looks on a dark desktop, after a whole run.
+int shootOnDarkDesktop()
+{
+    // On a light desktop the shot would not show what its name says.
+    if (!isDarkPalette(QApplication::palette())) {
+        std::fprintf(stderr, "the desktop's palette is not a dark one\n");
+        return 1;
+    }
+    MainWindow w;
+    MainWindowProbe p(w);
+    showAtCorner(w);
+    p.hexFileEdit()->setText(QStringLiteral(EXAMPLES_DIR "/app-64k.hex"));
+    qputenv("PELLIX_SIM_PACE", "0");
+    runToEnd(p);
+    shoot(w.frameGeometry(), QStringLiteral("window-dark.png"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: screenshots OUTPUT_DIR\n");
+    const bool darkDesktop = argc == 3 && qstrcmp(argv[1], "--dark") == 0;
+    if (argc != 2 && !darkDesktop) {
+        std::fprintf(stderr, "usage: screenshots [--dark] OUTPUT_DIR\n");
         return 2;
     }
-    g_outDir = QString::fromLocal8Bit(argv[1]);
+    g_outDir = QString::fromLocal8Bit(argv[argc - 1]);
 
     // The window looks for the flasher beside its own executable.
     const QString flasher =
@@ -80,12 +109,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "could not place the simulator at %s\n", qPrintable(flasher));
         return 1;
     }
+    if (darkDesktop) {
+        const int status = shootOnDarkDesktop();
+        QFile::remove(flasher);
+        return status;
+    }
 
     MainWindow w;
     MainWindowProbe p(w);
-    w.show();
-    w.move(0, 0);
-    waitFor([&w] { return w.isVisible(); });
+    showAtCorner(w);
     shoot(w.frameGeometry(), QStringLiteral("window.png"));
 
     // The Help menu, open.

@@ -1,13 +1,15 @@
 #!/bin/sh
-# Takes the screenshots of the Windows build under Wine, in the light and in
-# the dark theme: windows.sh BUILD HEX_FILE OUT_DIR
-# Writes OUT_DIR/windows.png and OUT_DIR/windows-dark.png. BUILD is a built
-# tree of the windows preset. Its installation (what the packages hold) gets
-# the simulator beside the program, and runs in a fresh Wine prefix (Windows
-# 10) on Qt's windows platform, once with the user's "apps use light theme"
-# setting off. The window is driven as a user drives it: the HEX file's path
-# typed into its field, the Flash button pressed from the keyboard. Once the
-# run is done, the screen is saved, cut to the window. Run by
+# Takes the screenshots of the Windows build under Wine, on a light and on a
+# dark desktop: windows.sh BUILD HEX_FILE OUT_DIR
+# Writes OUT_DIR/windows.png (Windows 10, light) and OUT_DIR/windows11-dark.png
+# (Windows 11 with the user's "apps use light theme" setting off, where the
+# program keeps its light look; on Windows 10 its style stays light anyway, so
+# a dark shot there would repeat the light one). BUILD is a built tree of the
+# windows preset. Its installation (what the packages hold) gets the simulator
+# beside the program, and runs in a fresh Wine prefix for each shot on Qt's
+# windows platform. The window is driven as a user drives it: the HEX file's
+# path typed into its field, the Flash button pressed from the keyboard. Once
+# the run is done, the screen is saved, cut to the window. Run by
 # scripts/screenshots.sh --windows inside the build root, on the X display
 # that it provides.
 set -eu
@@ -103,5 +105,4 @@ shoot() {
 }
 
 shoot light win10 "$out/windows.png"
-shoot dark win10 "$out/windows-dark.png"
 shoot dark win11 "$out/windows11-dark.png"
