@@ -14,8 +14,10 @@
 # that it provides.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
-wine="$root/scripts/lib/wine.sh"
-. "$root/scripts/lib/window.sh"
+here=$root/scripts/lib
+CHECK=windows-screenshot
+. "$here/windows-check.sh"
+. "$here/window.sh"
 
 # A whole run at PACE 0 takes well under a second; a window that shows no
 # finished run within this time is stuck.
@@ -27,28 +29,15 @@ DONE_PIXELS=5000
 # Where Windows keeps the user's choice of a light or dark theme for apps.
 PERSONALIZE='HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize'
 
-fail() {
-    echo "windows screenshot: $*" >&2
-    exit 1
-}
-
 [ $# -eq 3 ] || fail "usage: windows.sh BUILD HEX_FILE OUT_DIR"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
-build=$(cd "$1" && pwd)
+read_build "$1"
 hex=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 out=$(cd "$3" && pwd)
 [ -f "$build/bin/pellix_flash.exe" ] || fail "no simulator $build/bin/pellix_flash.exe: build the windows preset first"
-# shellcheck source=/dev/null
-. "$build/package-facts.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/windows-screenshot.XXXXXX")
-cleanup() {
-    [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-unset WINEPATH
+only_the_package
+open_work
 
 # What the packages hold, and the simulator where the maker's flasher goes.
 cmake --install "$build" --prefix "$work/stage" >/dev/null
@@ -63,9 +52,7 @@ done_pixels() {
 # shoot THEME WINDOWS_VERSION OUT_PNG: THEME is light or dark; the version
 # as Wine names it (win10, win11).
 shoot() {
-    WINEPREFIX="$work/$1-$2"
-    export WINEPREFIX
-    "$wine" --init
+    new_prefix "$1-$2"
     light=1
     [ "$1" = light ] || light=0
     for value in AppsUseLightTheme SystemUsesLightTheme; do
@@ -75,7 +62,7 @@ shoot() {
     wineserver -w
 
     shot=$work/shot.png
-    (cd "$work/stage/bin" && PELLIX_SIM_PACE=0 "$wine" "$PELLIX_EXECUTABLE_NAME.exe") 2>/dev/null &
+    (cd "$work/stage/bin" && PELLIX_SIM_PACE=0 "$wine" "$exe_name") 2>/dev/null &
     pid=$!
     win=$(find_window "^$PELLIX_WINDOW_TITLE\$") || fail "the window did not show within 90 s"
     xdotool windowfocus --sync "$win"
