@@ -62,7 +62,11 @@ say "the Windows build and its tests under Wine"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The summary decides: a pipe gives tee's status, not ctest's.
-ctest --preset windows --parallel "$(nproc)" 2>&1 | tee "$log"
+# A test under Wine has been seen, rarely and with the cores busy, to finish
+# every check and then not end (its process stalls on the way out, also at
+# commits before the window's current code): a time-out is tried once more.
+# A test that fails, or times out twice, still fails the run.
+ctest --preset windows --parallel "$(nproc)" --repeat after-timeout:2 2>&1 | tee "$log"
 summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no test summary")
 grep -q '^100% tests passed' "$log" || {
     say "the tests failed under Wine: $summary" >&2
