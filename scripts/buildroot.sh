@@ -32,14 +32,24 @@
 # namespace of the step's own: when the step ends, however it ends (done,
 # failed, interrupted, killed), every process it started ends with it and its
 # mounts go, and none of them is ever seen outside it.
+#
+# What goes into the cache is made under ordinary conditions only: with
+# PELLIX_CACHE_READONLY=yes (a build under a moved clock, another umask or
+# locale sets it) a missing root is an error, not made. A root that holds
+# files dated in the future was made under a moved clock; it is named and
+# made anew, as is one that a killed run left half-made.
 set -eu
+PROG=buildroot
+# shellcheck source=lib/messages.sh
+. "$(dirname "$0")/lib/messages.sh"
 self=$(cd "$(dirname "$0")" && pwd)/buildroot.sh
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
 
 SUITE=trixie
 # Qt's host tools and Debian 13's Qt for Linux; the MinGW-w64 compilers (posix
-# threads); Wine 10, NSIS and osslsigncode for the programs and packages; a
+# threads); Wine 10, NSIS and osslsigncode for the programs and packages, and
+# the trust store against which a signature is checked by default; a
 # virtual display and what drives and photographs it; the tools that the
 # package checks use, and what the reproducibility check varies (a second
 # locale, REPRO_LOCALE, and a moved clock); strip-nondeterminism, which puts
@@ -51,13 +61,16 @@ binutils-mingw-w64-x86-64
 cmake
 desktop-file-utils
 dpkg-dev
+dpkg-repack
 faketime
 file
 fonts-dejavu-core
 g++
 g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix
+ca-certificates
 imagemagick
+jq
 libgl-dev
 locales
 make
@@ -85,15 +98,11 @@ xz-utils
 # comma for the decimal point and another collation.
 REPRO_LOCALE=de_CH.UTF-8
 
-fail() {
-    echo "buildroot: $*" >&2
-    exit 1
-}
-
 # host_mirror RELEASE: the address of the archive that the host's apt sources
 # (sources.list or deb822 .sources, as apt itself reads them) take RELEASE's
 # main component from, without its trailing slash; nothing if none does.
 host_mirror() {
+    # shellcheck disable=SC2016 # apt's own placeholders, not the shell's
     apt-get indextargets --format '$(RELEASE) $(COMPONENT) $(REPO_URI)' 2>/dev/null |
         awk -v release="$1" '$1 == release && $2 == "main" { sub("/$", "", $3); print $3; exit }'
 }
@@ -129,6 +138,7 @@ if [ "${1:-}" = --step-init ]; then
     dir=$2
     shift 2
     mounted=""
+    # shellcheck disable=SC2317 # called by the trap below
     cleanup() {
         trap - EXIT HUP INT TERM
         # This shell is the namespace's first process: -1 reaches every other.
@@ -169,12 +179,22 @@ if [ "${1:-}" = --step-init ]; then
     # project's settings; the time that builds write (SOURCE_DATE_EPOCH);
     # the caller's time zone and locale, and the clock that faketime moved
     # for it, so that a build in the root can be made under other ones.
-    set -- env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
-        LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" PELLIX_CACHE="$cache" \
-        ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} ${TZ:+TZ="$TZ"} ${LC_ALL:+LC_ALL="$LC_ALL"} \
-        ${FAKETIME:+FAKETIME="$FAKETIME" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1} \
-        $(env | sed -n 's/^\(PELLIX_[A-Za-z0-9_]*=.*\)$/\1/p' | grep -v '^PELLIX_CACHE=' | tr '\n' ' ') \
-        sh -c 'cd "$0" && exec "$@"' "$dir" "$@"
+    # Values pass as they are, blanks, quotes and wildcards included.
+    # shellcheck disable=SC2016 # expanded by the step's shell, in the root
+    set -- sh -c 'cd "$0" && exec "$@"' "$dir" "$@"
+    [ -z "${FAKETIME:-}" ] || set -- env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "$@"
+    for variable in $(env | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p'); do
+        case $variable in
+        PELLIX_* | SOURCE_DATE_EPOCH | TZ | LC_ALL | FAKETIME | CI | TERM) ;;
+        *) unset "$variable" ;;
+        esac
+    done
+    HOME=/root
+    PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin
+    LANG=C.UTF-8
+    TERM=${TERM:-dumb}
+    PELLIX_CACHE=$cache
+    export HOME PATH LANG TERM PELLIX_CACHE
     # In the background, so that a signal's trap runs at once rather than
     # once the step is done; with the caller's input and SIGINT, which a
     # command in the background would not get.
@@ -228,7 +248,7 @@ bootstrap() {
 
 # make_bare: the bare root, made as make_root makes the root.
 make_bare() {
-    echo "buildroot: making the bare Debian 13 ($SUITE) root $BARE_ROOT" >&2
+    warn "making the bare Debian 13 ($SUITE) root $BARE_ROOT"
     bootstrap "$BARE_ROOT.partial"
     touch "$BARE_ROOT.partial/.pellix-bare"
     mv "$BARE_ROOT.partial" "$BARE_ROOT"
@@ -241,11 +261,11 @@ make_bare() {
 # then give it the root's name, so that a root is only ever found whole.
 make_root() {
     partial="$ROOT.partial"
-    echo "buildroot: making the Debian 13 ($SUITE) root $ROOT" >&2
+    warn "making the Debian 13 ($SUITE) root $ROOT"
     bootstrap "$partial"
     printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
         >"$partial/etc/apt/apt.conf.d/90pellix"
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
     in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
         'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean &&
          localedef -i "${0%%.*}" -f "${0#*.}" "$0"' "$REPRO_LOCALE" $PACKAGES \
@@ -253,13 +273,39 @@ make_root() {
         tail -30 "$cache/root-packages.log" >&2
         fail "installing the root's packages failed; the whole log is $cache/root-packages.log"
     }
+    # shellcheck disable=SC2086 # one line a package
     printf '%s\n' "$SUITE" $PACKAGES >"$partial/.pellix-root"
     mv "$partial" "$ROOT"
     # Roots of other keys are out of date.
     for old in "$cache"/debian13-root-*; do
         [ "$old" = "$ROOT" ] || rm -rf "$old"
     done
-    echo "buildroot: done" >&2
+    warn "done"
+}
+
+# usable FOLDER MARKER WHAT: whether FOLDER was made whole under ordinary
+# conditions (MARKER is its last step). One that a stopped run left
+# half-made, or that holds files dated in the future, is named and removed.
+usable() {
+    if [ -d "$1.partial" ]; then
+        warn "$3 $1.partial was left half-made by a run that was stopped; it goes"
+        rm -rf "$1.partial"
+    fi
+    [ -f "$1/$2" ] || return 1
+    _future=$(find "$1" -xdev -newermt "@$(($(date +%s) + 60))" -print -quit 2>/dev/null)
+    [ -n "$_future" ] || return 0
+    warn "$3 $1 holds files dated in the future ($_future): made under a moved clock, it is made anew"
+    rm -rf "$1"
+    return 1
+}
+
+# make_if_missing FOLDER MARKER WHAT MAKER: runs MAKER unless FOLDER is
+# usable; refused where the cache is read-only.
+make_if_missing() {
+    ! usable "$1" "$2" "$3" || return 0
+    [ "${PELLIX_CACHE_READONLY:-}" != yes ] ||
+        fail "$3 $1 is missing, and this run may not make it (PELLIX_CACHE_READONLY=yes): make it first under ordinary conditions (scripts/buildroot.sh path)"
+    "$4"
 }
 
 ensure_root() {
@@ -267,7 +313,7 @@ ensure_root() {
     # One maker at a time; the others wait and then find it made.
     exec 9>"$cache/.root.lock"
     flock 9
-    [ -f "$ROOT/.pellix-root" ] || make_root
+    make_if_missing "$ROOT" .pellix-root "the build root" make_root
     exec 9>&-
 }
 
@@ -275,7 +321,7 @@ ensure_bare() {
     mkdir -p "$cache"
     exec 9>"$cache/.bare.lock"
     flock 9
-    [ -f "$BARE_ROOT/.pellix-bare" ] || make_bare
+    make_if_missing "$BARE_ROOT" .pellix-bare "the bare root" make_bare
     exec 9>&-
 }
 
