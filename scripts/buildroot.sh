@@ -246,6 +246,16 @@ bootstrap() {
     [ -z "$PROXY" ] || printf 'Acquire::http::Proxy "%s";\n' "$PROXY" >"$1/etc/apt/apt.conf.d/90pellix-proxy"
 }
 
+# in_use FOLDER: whether a step runs in FOLDER (a root, or a fresh step's
+# overlay of it): a process has it as its root, or it is mounted somewhere.
+in_use() {
+    cat /proc/[0-9]*/mountinfo 2>/dev/null | grep -qF -e " $1" -e "lowerdir=$1" && return 0
+    for _p in /proc/[0-9]*; do
+        case "$(readlink "$_p/root" 2>/dev/null)" in "$1" | "$1"/*) return 0 ;; esac
+    done
+    return 1
+}
+
 # make_bare: the bare root, made as make_root makes the root.
 make_bare() {
     warn "making the bare Debian 13 ($SUITE) root $BARE_ROOT"
@@ -253,7 +263,7 @@ make_bare() {
     touch "$BARE_ROOT.partial/.pellix-bare"
     mv "$BARE_ROOT.partial" "$BARE_ROOT"
     for old in "$cache"/debian13-bare-*; do
-        [ "$old" = "$BARE_ROOT" ] || rm -rf "$old"
+        [ "$old" = "$BARE_ROOT" ] || in_use "$old" || rm -rf "$old"
     done
 }
 
@@ -276,9 +286,9 @@ make_root() {
     # shellcheck disable=SC2086 # one line a package
     printf '%s\n' "$SUITE" $PACKAGES >"$partial/.pellix-root"
     mv "$partial" "$ROOT"
-    # Roots of other keys are out of date.
+    # Roots of other keys are out of date, but for those a step runs in.
     for old in "$cache"/debian13-root-*; do
-        [ "$old" = "$ROOT" ] || rm -rf "$old"
+        [ "$old" = "$ROOT" ] || in_use "$old" || rm -rf "$old"
     done
     warn "done"
 }
