@@ -33,100 +33,21 @@
 # A tree with changes that are not committed is refused, since its packages
 # would not be those of any commit (PELLIX_RELEASE_DIRTY=yes makes a trial
 # run all the same); a commit without the tag vVERSION gets a warning. The
-# tests are not run here: scripts/test.sh and scripts/test-windows.sh do that.
+# tests are not run here: scripts/test.sh and scripts/test-release.sh do
+# that, the latter on the files that this makes (scripts/check-release.sh).
+#
+# The log says what the build ran under, here and in the root (umask, time
+# zone, locale, clock, folder, home, user), before and after this script
+# normalises what must not reach the files.
 set -eu
-umask 022
+PROG=release
 root=$(cd "$(dirname "$0")/.." && pwd)
-
-say() {
-    printf 'release: %s\n' "$*"
-}
-fail() {
-    echo "release: $*" >&2
-    exit 1
-}
-
-# ---- inside the Debian 13 build root: the Windows packages and Qt's source ----
-if [ -f /.pellix-root ]; then
-    : "${SOURCE_DATE_EPOCH:?the time of the commit, in seconds since 1970, from the host part}"
-    : "${PELLIX_COMMIT:?the commit, from the host part}"
-    cd "$root"
-    PELLIX_QT_MINGW=$(sh "$root/scripts/qt-mingw.sh")
-    export PELLIX_QT_MINGW
-    build=$root/build-windows-release
-    say "the Windows build"
-    rm -rf "$build"
-    "$root/scripts/build.sh" windows-release
-    say "the Windows packages"
-    cpack --preset windows-release
-
-    # shellcheck source=/dev/null
-    . "$build/package-facts.sh"
-    name=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-qt-source
-    grep -qF "$name.tar.xz" "$build/packaging/THIRD-PARTY-NOTICES.txt" ||
-        fail "the packages' THIRD-PARTY-NOTICES.txt names another file for Qt's source than $name.tar.xz"
-    say "Qt's source: $name.tar.xz"
-    qt=$PELLIX_QT_MINGW
-    set -- "$qt"/src/*.dsc
-    [ $# -eq 1 ] && [ -f "$1" ] || fail "no one Debian source package in $qt/src"
-    dsc=$(basename "$1")
-    toolchain=$(basename "$(ls "$qt"/pellix/*.cmake)")
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    trap 'exit 1' HUP INT TERM
-    mkdir "$work/$name"
-    cp "$qt"/src/* "$qt"/pellix/* "$work/$name/"
-    cat >"$work/$name/README.txt" <<TEXT
-The source of the Qt in Pellix Flasher $PELLIX_VERSION for Windows
-
-The Windows packages of Pellix Flasher $PELLIX_VERSION ($PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64.zip
-and $PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64.exe) carry Qt's libraries and plugins as
-DLLs, which their THIRD-PARTY-NOTICES.txt names. This archive holds the
-source they were built from, and says how they were built:
-
-$(cd "$qt/src" && for file in *; do echo "  $file"; done)
-      Debian's source package qt6-base, version $(cat "$qt/.complete"),
-      as Debian 13 publishes it: Qt's source and Debian's patches
-  configure-options.txt
-      the options that Qt's build was configured with
-  $toolchain
-      the CMake toolchain file: MinGW-w64 GCC for 64-bit Windows, POSIX threads
-
-They were built on Debian 13, with these of its packages: Qt's build tools
-of the same version (qt6-base-dev-tools $(dpkg-query -W -f='${Version}' qt6-base-dev-tools)), MinGW-w64
-GCC $(x86_64-w64-mingw32-g++-posix -dumpfullversion) (g++-mingw-w64-x86-64-posix), cmake and ninja-build:
-
-  dpkg-source -x $dsc qtbase
-  export SOURCE_DATE_EPOCH=\$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp)
-  cmake -G Ninja -S qtbase -B build \\
-      -DCMAKE_TOOLCHAIN_FILE=\$PWD/$toolchain \\
-      -DCMAKE_INSTALL_PREFIX=\$PWD/qt \\
-      -DQT_HOST_PATH=/usr \\
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \\
-      \$(cat configure-options.txt)
-  cmake --build build
-  cmake --install build --strip
-
-The DLLs are then in qt/bin, the plugins in qt/plugins, the same byte for
-byte as those in the packages, wherever and whenever they are built: the
-toolchain file leaves out link times and build paths, and the times that
-the build writes are those of the changelog's newest entry. The packages'
-THIRD-PARTY-NOTICES.txt says how to put a build of your own in their place.
-TEXT
-    # The same files give the same archive: names sorted, the commit's time,
-    # owner 0, fixed modes. Its large files are compressed already.
-    tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
-        --numeric-owner --mode='u=rwX,go=rX' --format=gnu -cf "$work/$name.tar" "$name"
-    xz -0 -T1 "$work/$name.tar"
-    mv "$work/$name.tar.xz" "$build/$name.tar.xz"
-
-    base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
-    say "the bill of materials: $base.spdx"
-    set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
-    sh "$root/packaging/sbom.sh" "$build/$base.spdx" "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
-        "$1" "$build/$base-win64.zip" "$build/$base-win64.exe"
-    exit 0
-fi
+# shellcheck source=lib/messages.sh
+. "$root/scripts/lib/messages.sh"
+# shellcheck source=lib/conditions.sh
+. "$root/scripts/lib/conditions.sh"
+conditions "as called"
+umask 022
 
 # ---- on the host ----
 [ "$(id -u)" -eq 0 ] || fail "needs root, for the build root (scripts/buildroot.sh)"
@@ -144,7 +65,8 @@ fi
 out=${1:-$root/release}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-[ -z "$(ls -A "$out")" ] || fail "$out is not empty: $(ls -A "$out" | tr '\n' ' ')"
+[ -z "$(find "$out" -mindepth 1 -print -quit)" ] ||
+    fail "$out is not empty: $(find "$out" -mindepth 1 -maxdepth 1 -printf '%f ')"
 
 secrets=
 cleanup() {
@@ -169,12 +91,12 @@ if [ -n "${PELLIX_SIGNATURES:-}" ]; then
         PELLIX_SIGN_CAFILE=$signatures/trusted.pem
         export PELLIX_SIGN_CAFILE
     fi
-    say "the Windows packages will carry the signatures of $(ls "$signatures" | tr '\n' ' ')"
+    say "the Windows packages will carry the signatures of $(find "$signatures" -mindepth 1 -maxdepth 1 -printf '%f ')"
 elif [ -n "${PELLIX_SIGN_PFX:-}" ]; then
     # The build root sees this repository, the cache and /dev, not the
     # certificate's folder: copies go into a folder of this run's own in
     # /dev/shm, in memory, readable by root alone, gone when the run ends.
-    [ -f "$PELLIX_SIGN_PFX" ] && [ -r "$PELLIX_SIGN_PFX" ] || fail "cannot read the certificate PFX $PELLIX_SIGN_PFX"
+    { [ -f "$PELLIX_SIGN_PFX" ] && [ -r "$PELLIX_SIGN_PFX" ]; } || fail "cannot read the certificate PFX $PELLIX_SIGN_PFX"
     secrets=$(mktemp -d /dev/shm/pellix-sign.XXXXXX)
     (umask 077 && cp "$PELLIX_SIGN_PFX" "$secrets/certificate.pfx") || fail "cannot copy $PELLIX_SIGN_PFX"
     PELLIX_SIGN_PFX=$secrets/certificate.pfx
@@ -208,11 +130,12 @@ rm -rf "$root/build-release"
 # shellcheck source=/dev/null
 . "$root/build-release/package-facts.sh"
 set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "not one .deb of version $PELLIX_VERSION in build-release/: $*"
+{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "not one .deb of version $PELLIX_VERSION in build-release/: $*"
 deb=$1
 
 say "the Windows packages and Qt's source, in the Debian 13 build root"
-"$root/scripts/buildroot.sh" run sh "$root/scripts/release.sh"
+conditions "on the host"
+"$root/scripts/buildroot.sh" run sh "$root/scripts/root/release-windows.sh"
 
 windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 set -- "$deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
@@ -230,7 +153,7 @@ for file in "$@"; do
     cp "$file" "$out/"
 done
 # Read before SHA256SUMS exists, so that it does not list itself.
-sums=$(cd "$out" && LC_ALL=C ls | xargs sha256sum --)
+sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs -d '\n' sha256sum --)
 printf '%s\n' "$sums" >"$out/SHA256SUMS"
 
 if ! git tag --points-at HEAD | grep -qxF "v$PELLIX_VERSION"; then
