@@ -13,11 +13,6 @@ buildroot="$repo/scripts/buildroot.sh"
 ROOT=$("$buildroot" path)
 cache=$(dirname "$ROOT")
 
-fail() {
-    echo "check-buildroot: FAIL: $*" >&2
-    exit 1
-}
-
 # left_behind: what of the roots is still mounted or running, in any process
 # but those of steps that were running before this check began (told apart by
 # their mount namespaces).
@@ -56,13 +51,24 @@ before=""
 before=$(left_behind | cut -d: -f1 | sort -u | while read -r p; do readlink "/proc/$p/ns/mnt"; done | tr '\n' ' ')
 
 # What a step sees: /proc, /dev, this repository, the cache.
+# shellcheck disable=SC2016 # expanded in the root
 "$buildroot" run sh -c '[ -r /proc/self/status ] && [ -c /dev/null ] && [ -f "$1/CMakeLists.txt" ] &&
     [ -d "$PELLIX_CACHE" ] && [ -f /.pellix-root ]' sh "$repo" ||
     fail "a step does not see /proc, /dev, the repository and the cache"
 nothing_left "a step that succeeded"
 
+# What a signing description, a path or a password file's name may hold
+# reaches the step as it is: not split at blanks, no wildcard expanded.
+# shellcheck disable=SC2016 # a dollar sign that nothing may expand
+value='Pellix Flasher * "quoted" $HOME  two  blanks'
+# shellcheck disable=SC2016 # compared in the root
+PELLIX_SIGN_DESCRIPTION=$value "$buildroot" run sh -c '[ "$PELLIX_SIGN_DESCRIPTION" = "$1" ]' sh "$value" ||
+    fail "a setting with blanks and wildcards did not reach the step as it is: $value"
+say "a setting with blanks, quotes and wildcards reaches a step as it is"
+
 # A fresh step sees the same, in a bare system, and what it changes there is
 # gone for the next one.
+# shellcheck disable=SC2016 # expanded in the root
 sees_bare='[ -r /proc/self/status ] && [ -c /dev/null ] && [ -f "$1/CMakeLists.txt" ] &&
     [ -d "$PELLIX_CACHE" ] && [ -f /.pellix-bare ] && [ ! -e /.pellix-root ]'
 "$buildroot" fresh sh -c "$sees_bare"' && echo changed >/etc/pellix-fresh && rm /etc/os-release' sh "$repo" ||
@@ -88,6 +94,7 @@ for mode in run fresh; do
         # A step that holds its own mounts busy, with a process of its own. (A
         # command put in the background by a script ignores SIGINT, unless told.)
         # env becomes the buildroot.sh whose process names a fresh step's changes.
+        # shellcheck disable=SC2016 # expanded in the root
         env --default-signal=INT "$buildroot" "$mode" sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
         pid=$!
         poll 300 0.1 test -f "$marker/running" || fail "the $mode step to interrupt did not start"
@@ -95,7 +102,7 @@ for mode in run fresh; do
         wait "$pid" 2>/dev/null || true
         nothing_left "a $mode step ended by SIG$signal"
         killed=$pid
-        echo "check-buildroot: a $mode step ended by SIG$signal left nothing behind"
+        say "a $mode step ended by SIG$signal left nothing behind"
     done
 done
 # A fresh step killed outright cannot remove its changes: the next one does.
@@ -103,4 +110,4 @@ done
 "$buildroot" fresh true
 [ ! -e "$cache/fresh.$killed" ] || fail "the changes of a killed fresh step stay in the cache"
 
-echo "check-buildroot: PASS"
+say PASS

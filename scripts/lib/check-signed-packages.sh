@@ -17,7 +17,9 @@
 # round's detached signatures, attached to an unsigned round
 # (PELLIX_SIGNATURES), must give the signed ZIP and installer byte for byte,
 # and a changed signature must be refused. No time-stamp server is ever
-# asked. The names come from the build's package-facts.sh.
+# asked. The names come from the build's package-facts.sh. The name in the
+# signatures is PELLIX_SIGN_DESCRIPTION where the caller gives one (as it
+# must reach this check, blanks and wildcards included), else the program's.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 CHECK=check-signed-packages
@@ -26,6 +28,7 @@ CHECK=check-signed-packages
 [ $# -eq 1 ] || fail "usage: check-signed-packages.sh BUILD_DIR"
 read_build "$1"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
+description=${PELLIX_SIGN_DESCRIPTION:-$PELLIX_APP_NAME}
 unset PELLIX_SIGN_PFX PELLIX_SIGN_PASSWORD_FILE PELLIX_SIGN_TIMESTAMP_URL \
     PELLIX_SIGN_DESCRIPTION PELLIX_SIGN_URL PELLIX_SIGNATURES PELLIX_SIGN_CAFILE
 # Packages are the same bytes only when their times are fixed.
@@ -70,7 +73,7 @@ verify() {
     grep -q '^Number of verified signatures: 1$' "$work/verify" || fail "$1: not one signature"
     grep -qF "Subject: /CN=Pellix signing check" "$work/verify" || fail "$1: signed by someone else"
     _name=$(sed -n 's/^[[:space:]]*Text description: //p' "$work/verify")
-    [ "$_name" = "$PELLIX_APP_NAME" ] || fail "$1: the signature names '$_name', not $PELLIX_APP_NAME"
+    [ "$_name" = "$description" ] || fail "$1: the signature names '$_name', not '$description'"
     say "  $1: $(grep -E '^Signature verification' "$work/verify")"
 }
 
@@ -114,7 +117,8 @@ say "  $(grep -m1 'wrong password' "$work/wrong.out")"
 
 # ---- signed ----
 say "signed: cpack with PELLIX_SIGN_PFX and PELLIX_SIGN_PASSWORD_FILE"
-package signed PELLIX_SIGN_PFX="$work/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$work/cert/password" ||
+package signed PELLIX_SIGN_PFX="$work/cert/cert.pfx" PELLIX_SIGN_PASSWORD_FILE="$work/cert/password" \
+    PELLIX_SIGN_DESCRIPTION="$description" ||
     fail "cpack failed: $(tail -5 "$work/signed.out")"
 ! grep -qi 'unsigned' "$work/signed.out" || fail "cpack says the signed packages are unsigned"
 verify "the installer" "$work/signed/$base.exe"
@@ -124,7 +128,7 @@ verify "the ZIP's $exe_name" "$program"
 # The signatures, detached beside the packages, attached to a new unsigned
 # build of the same tree give the signed packages byte for byte: what a
 # rebuild of a signed release does (scripts/verify-release.sh).
-sigs=$(cd "$work/signed" && ls ./*.sig 2>/dev/null | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+sigs=$(find "$work/signed" -maxdepth 1 -name '*.sig' -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
 expected="$base-$exe_name.sig $base-Uninstall.exe.sig $base.exe.sig "
 [ "$sigs" = "$expected" ] || fail "the detached signatures are '$sigs', not '$expected'"
 say "attached: cpack with PELLIX_SIGNATURES, the signed round's signatures"
@@ -144,9 +148,19 @@ if package tampered PELLIX_SIGNATURES="$work/tampered-sigs" PELLIX_SIGN_CAFILE="
     fail "cpack attached a changed signature of the installer"
 fi
 # makensis, which attaches the installer's signature, logs into its own file.
-refusal=$(grep -rh 'does not fit' "$work/tampered.out" "$work/tampered" 2>/dev/null | head -n 1)
+refusal=$(grep -rhE 'does not fit|cannot be checked' "$work/tampered.out" "$work/tampered" 2>/dev/null | head -n 1)
 [ -n "$refusal" ] || fail "cpack failed, but not for the changed signature: $(tail -5 "$work/tampered.out")"
 say "  a changed signature: $(echo "$refusal" | sed 's|/[^ ]*/||g')"
+# The right signatures, checked against certificates that do not include
+# the signer's: refused, and named as a signature that cannot be checked.
+mkdir "$work/stranger"
+sh "$here/test-certificate.sh" "$work/stranger" || fail "no second throwaway certificate"
+if package untrusted PELLIX_SIGNATURES="$work/signed" PELLIX_SIGN_CAFILE="$work/stranger/cert.pem"; then
+    fail "cpack attached signatures that do not verify against the certificates it was given"
+fi
+refusal=$(grep -rh 'cannot be checked' "$work/untrusted.out" "$work/untrusted" 2>/dev/null | head -n 1)
+[ -n "$refusal" ] || fail "cpack refused the signatures, but not as ones that cannot be checked: $(tail -5 "$work/untrusted.out")"
+say "  an untrusted certificate: $(echo "$refusal" | sed 's|/[^ ]*/||g')"
 
 # The uninstaller is inside the installer, compressed: the installer puts it
 # in place, in a fresh Wine prefix.

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Checks the Windows packages that cpack made in a cross build the way a
+# Checks the Windows packages of a release (or of a cross build) the way a
 # Windows user meets them, each part in a fresh Wine prefix:
-#   check-windows-packages.sh BUILD_DIR
+#   check-windows-packages.sh FACTS ZIP INSTALLER
 #
 #   zip        the ZIP holds exactly the expected files (never a flasher), and
 #              every DLL that a program file in it imports is either in the
@@ -15,21 +15,21 @@
 #              installed program starts and ends the same way; the silent
 #              uninstaller leaves none of it behind
 #
-# Called by scripts/test-windows.sh after cpack, inside the build root, on the
-# X display that it provides, with PELLIX_QT_MINGW the Qt that the packages
-# carry. The names come from the build's package-facts.sh.
+# Called by scripts/root/check-release.sh inside the build root, on the X
+# display that it provides, with PELLIX_QT_MINGW the Qt that the packages
+# carry. The names come from FACTS, a build's package-facts.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 CHECK=check-windows-packages
 . "$here/windows-check.sh"
 . "$here/window.sh"
 
-[ $# -eq 1 ] || fail "usage: check-windows-packages.sh BUILD_DIR"
+[ $# -eq 3 ] || fail "usage: check-windows-packages.sh FACTS ZIP INSTALLER"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 [ -n "${PELLIX_QT_MINGW:-}" ] || fail "PELLIX_QT_MINGW names no Qt (scripts/qt-mingw.sh prints it)"
-read_build "$1"
-zip=$build/$base.zip
-installer=$build/$base.exe
+read_facts "$1"
+zip=$2
+installer=$3
 [ -f "$zip" ] || fail "no ZIP $zip"
 [ -f "$installer" ] || fail "no installer $installer"
 objdump=x86_64-w64-mingw32-objdump
@@ -68,6 +68,7 @@ lower() {
 # itself) came from the Windows folder DIR, and Qt loaded the plugins that
 # the package carries for it.
 check_loaded() {
+    # shellcheck disable=SC1003 # a backslash, not an escaped quote
     dir=$(lower "$2" | tr '\\' '/')
     sed -n 's/.*Loaded L"\(.*\)" at [0-9A-Fa-f]*: native$/\1/p' "$1" |
         sed 's/\\\\/\//g' | tr '[:upper:]' '[:lower:]' >"$work/native"
@@ -119,7 +120,7 @@ say "zip: $zip ($(stat -c %s "$zip") bytes)"
 new_prefix zip
 unzip -q "$zip" -d "$work/unpacked"
 set -- "$work"/unpacked/*
-[ $# -eq 1 ] && [ -d "$1" ] || fail "the ZIP does not hold one top folder: $*"
+{ [ $# -eq 1 ] && [ -d "$1" ]; } || fail "the ZIP does not hold one top folder: $*"
 zip_root=$1
 no_flasher "$zip_root"
 file_list "$zip_root" >"$work/zip-files"
@@ -133,8 +134,9 @@ say "  THIRD-PARTY-NOTICES.txt covers all $(grep -c '^  ' "$work/notices.log") t
 grep -q '^Magic.*020b' "$work/objdump" || fail "$exe_name is no 64-bit program"
 grep -q '^Subsystem.*Windows GUI' "$work/objdump" || fail "$exe_name is no GUI program (it would open a console)"
 
-ls "$WINEPREFIX/drive_c/windows/system32" | tr '[:upper:]' '[:lower:]' >"$work/system-dlls"
-ls "$zip_root/bin" | tr '[:upper:]' '[:lower:]' >"$work/folder-dlls"
+find "$WINEPREFIX/drive_c/windows/system32" -mindepth 1 -maxdepth 1 -printf '%f\n' |
+    tr '[:upper:]' '[:lower:]' >"$work/system-dlls"
+find "$zip_root/bin" -mindepth 1 -maxdepth 1 -printf '%f\n' | tr '[:upper:]' '[:lower:]' >"$work/folder-dlls"
 find "$zip_root" -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort >"$work/programs"
 while read -r program; do
     name=${program#"$zip_root"/}
@@ -199,6 +201,7 @@ say "  Start-menu shortcut: ${shortcut#"$WINEPREFIX"/}"
 # The uninstall entry, where Windows's list of programs finds it.
 uninstall_key=$(awk -v name="\"DisplayName\"=\"$PELLIX_APP_NAME " '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key) }
     index($0, name) == 1 { print key }' "$WINEPREFIX/system.reg")
+# shellcheck disable=SC1003 # backslashes, not escaped quotes
 case "$uninstall_key" in
 *'\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\'*) ;;
 *) fail "no uninstall entry named $PELLIX_APP_NAME in the registry (found: '$uninstall_key')" ;;

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Checks that the Windows installer replaces an installed version in place,
 # the way a Windows user meets it:
-#   check-windows-upgrades.sh BUILD_DIR
+#   check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP
 #
-# Makes two installers from the build's CPack configuration: A, of the
-# build's own version, and B, the same program under the next version (given
-# to cpack here only; the project's version stays as it is). Then runs each
+# INSTALLER is B, the installer under test (a release's), and ZIP the ZIP of
+# the same release, whose files are what B must install. A, the same program
+# under the version before, is made from the CPack configuration of
+# BUILD_DIR, a built tree of the same commit (given to cpack here only; the
+# project's version stays as it is). Then runs each
 # case of the table below in a fresh Wine prefix and looks at what a user
 # sees afterwards: the program's folder on disk, its Start-menu shortcuts,
 # its entry in the list of installed apps (through `reg query`), the maker's
@@ -14,24 +16,32 @@
 #
 # Runs inside the build root on an X display, after the cross build (cpack
 # needs its installed files), like check-windows-packages.sh. The names come
-# from the build's package-facts.sh. Takes three to four minutes: some 40 s
-# for the two installers, and 25 to 30 s for each case, most of it making
-# the case's prefix.
+# from the build's package-facts.sh. Takes three to four minutes: some 20 s
+# for installer A, and 25 to 30 s for each case, most of it making the
+# case's prefix.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 CHECK=check-windows-upgrades
 . "$here/windows-check.sh"
 . "$here/window.sh"
 
-[ $# -eq 1 ] || fail "usage: check-windows-upgrades.sh BUILD_DIR"
+[ $# -eq 3 ] || fail "usage: check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 read_build "$1"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
+[ -f "$2" ] || fail "no installer $2"
+[ -f "$3" ] || fail "no ZIP $3"
+installer_B=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+zip_B=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 app=$PELLIX_APP_NAME
 vendor=$PELLIX_VENDOR_COMPANY
-version_A=$PELLIX_VERSION
-# The next version: the last number of the build's one, plus one.
-version_B=$(echo "$version_A" | awk -F. -v OFS=. '{ $NF = $NF + 1; print }')
+version_B=$PELLIX_VERSION
+# The version before: the last number that is not 0 less one, the numbers
+# after it 99 (1.2.3: 1.2.2; 1.1.0: 1.0.99).
+version_A=$(echo "$version_B" | awk -F. -v OFS=. '{
+    for (i = NF; i > 0 && $i == 0; i--) $i = 99
+    if (i == 0) exit 1
+    $i = $i - 1; print }') || fail "no version comes before $version_B"
 uninstall_path='Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # The folders that the cases install into: the installer's own choice, and a
 # folder that the user names with /D=.
@@ -82,11 +92,14 @@ make_installer() {
     [ -f "$work/$1/$PELLIX_PACKAGE_NAME-$2-win64.exe" ] || fail "cpack made no installer $1: $(ls "$work/$1")"
 }
 make_installer A "$version_A"
-make_installer B "$version_B"
 
 # installer_of NAME: installer A's or B's file; version_of NAME: its version.
 installer_of() {
-    echo "$work/$1/$PELLIX_PACKAGE_NAME-$(version_of "$1")-win64.exe"
+    case "$1" in
+    A) echo "$work/A/$PELLIX_PACKAGE_NAME-$version_A-win64.exe" ;;
+    B) echo "$installer_B" ;;
+    *) fail "no installer $1" ;;
+    esac
 }
 version_of() {
     case "$1" in
@@ -103,14 +116,16 @@ checksums() {
         printf '%s %s\n' "$(md5sum <"$f" | cut -c1-32)" "$f"
     done)
 }
-# What each installer carries, as cpack laid it out for it: the files that
-# it must install. The two differ: stripping stamps the programs with the
-# time.
-for name in A B; do
-    staged=$work/$name/_CPack_Packages/win64/NSIS/$PELLIX_PACKAGE_NAME-$(version_of "$name")-win64
-    [ -f "$staged/bin/$exe_name" ] || fail "no $exe_name where cpack lays out the installer's files: $staged"
-    checksums "$staged" >"$work/payload-$name"
-done
+# What each installer must install: A, the files that cpack laid out for
+# it; B, those of the release's ZIP.
+staged=$work/A/_CPack_Packages/win64/NSIS/$PELLIX_PACKAGE_NAME-$version_A-win64
+[ -f "$staged/bin/$exe_name" ] || fail "no $exe_name where cpack lays out the installer's files: $staged"
+checksums "$staged" >"$work/payload-A"
+mkdir "$work/zip-B"
+unzip -q "$zip_B" -d "$work/zip-B"
+set -- "$work"/zip-B/*
+{ [ $# -eq 1 ] && [ -d "$1" ]; } || fail "the ZIP $zip_B does not hold one top folder"
+checksums "$1" >"$work/payload-B"
 say "installers: A $version_A, B $version_B, $(wc -l <"$work/payload-A") files each ($(($(date +%s) - started)) s)"
 
 # An uninstaller that fails: a Windows program that does nothing but end with

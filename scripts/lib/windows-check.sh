@@ -1,14 +1,15 @@
+# shellcheck shell=sh
 # Sourced by the checks that look at the Windows build and its packages,
 # after they set CHECK to their name and `here` to this folder: how they
 # speak, what they read of the build, and a work folder whose Wine prefixes
 # end with it.
 #
-#   fail MESSAGE...       "CHECK: FAIL: MESSAGE" on standard error; exit 1
-#   say MESSAGE...        "CHECK: MESSAGE"
+#   fail, say, warn       as scripts/lib/messages.sh, under the name CHECK
+#   read_facts FACTS      reads FACTS, a build's package-facts.sh; sets
+#                         exe_name (the program's file) and base (the
+#                         packages' name without the extension)
 #   read_build BUILD_DIR  sets build to BUILD_DIR's absolute path and reads
-#                         its package-facts.sh; sets exe_name (the program's
-#                         file) and base (the packages' name without the
-#                         extension)
+#                         its package-facts.sh as read_facts does
 #   open_work             makes the folder $work; however the check ends,
 #                         the Wine server of every prefix that new_prefix
 #                         made there ends, and the folder goes
@@ -20,22 +21,24 @@
 : "${CHECK:?the check names itself in CHECK}"
 : "${here:?the check names this folder in here}"
 wine=$here/wine.sh
+PROG=$CHECK
+# shellcheck source=messages.sh
+. "$here/messages.sh"
 
-fail() {
-    echo "$CHECK: FAIL: $*" >&2
-    exit 1
-}
-say() {
-    printf '%s: %s\n' "$CHECK" "$*"
+read_facts() {
+    [ -f "$1" ] || fail "no package facts at $1"
+    # shellcheck source=/dev/null # written by CMake into the build tree
+    . "$1"
+    # shellcheck disable=SC2034 # used by the checks that source this
+    exe_name=$PELLIX_EXECUTABLE_NAME.exe
+    # shellcheck disable=SC2034 # used by the checks that source this
+    base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
 }
 
 read_build() {
     [ -f "$1/package-facts.sh" ] || fail "no package-facts.sh in $1: configure the windows preset first"
     build=$(cd "$1" && pwd)
-    # shellcheck source=/dev/null
-    . "$build/package-facts.sh"
-    exe_name=$PELLIX_EXECUTABLE_NAME.exe
-    base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION-win64
+    read_facts "$build/package-facts.sh"
 }
 
 open_work() {

@@ -1,0 +1,118 @@
+#!/bin/sh
+# Checks the files of a release, as scripts/release.sh made them or as they
+# were downloaded, the way their users meet them:
+#   check-release.sh DIR
+#
+#   SHA256SUMS        lists every file of DIR, and every file has its sum; a
+#                     file that differs stops the check here, as the others
+#                     would check what was not released
+#   the .deb          installed with apt-get, looked at as menus and software
+#                     centres see it, started from its menu entry and removed
+#                     again, here and on Debian 13 (scripts/lib/check-deb.sh)
+#   the ZIP           its exact files, every DLL import, the third-party
+#   the installer     notices against the Qt it carries, the unpacked ZIP and
+#                     the installed program starting and ending, the silent
+#                     uninstall (scripts/lib/check-windows-packages.sh); the
+#                     installer over the version before it, into a folder
+#                     of the user's, twice, over one whose uninstaller fails,
+#                     and the uninstall (scripts/lib/check-windows-upgrades.sh)
+#   the SBOM          against every file of the ZIP and the .deb and the
+#                     versions that the notices name (scripts/lib/check-sbom.sh)
+#   the Qt source     a whole Debian source package, the one the notices name
+#   the signatures    when DIR has them (*.sig): the installer and the ZIP's
+#                     program verify against PELLIX_SIGN_CAFILE (default: the
+#                     trusted certificates of Debian's ca-certificates), and
+#                     each detached signature is the one its file carries
+#
+# Run on a Debian 12 machine as root, from a clone at the release's commit
+# (like scripts/verify-release.sh): the Windows checks run in the Debian 13
+# build root (scripts/root/check-release.sh), with the Qt for Windows that
+# the packages carry, and the older installer for the upgrade cases is made
+# from that commit's windows-release build (built if it is missing). Every
+# check runs, also after one failed; the end names each file that failed and
+# why. Exits 0 only if all passed.
+set -eu
+PROG=check-release
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/messages.sh
+. "$root/scripts/lib/messages.sh"
+
+[ $# -eq 1 ] || fail "usage: check-release.sh DIR"
+[ -d "$1" ] || fail "no folder $1"
+dir=$(cd "$1" && pwd)
+[ "$(id -u)" -eq 0 ] || fail "needs root, to install the .deb and for the build root"
+[ -f "$dir/SHA256SUMS" ] || fail "$dir has no SHA256SUMS: not a release folder"
+"$root/scripts/install-deps.sh" windows
+
+# The folder that the build root sees: this repository's, where the files
+# are copied for its part.
+work=$root/build-check-release
+rm -rf "$work"
+mkdir -p "$work/files"
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
+: >"$work/failed"
+
+# failed FILE WHY: notes that FILE failed, and why, for the end.
+failed() {
+    printf '%s: %s\n' "$1" "$2" >>"$work/failed"
+    warn "FAIL: $1: $2"
+}
+
+# ---- SHA256SUMS ----
+listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$dir/SHA256SUMS" | LC_ALL=C sort)
+present=$(find "$dir" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
+for name in $(printf '%s\n%s\n' "$listed" "$present" | LC_ALL=C sort -u); do
+    if [ ! -f "$dir/$name" ]; then
+        failed "$name" "listed in SHA256SUMS, but not in $dir"
+    elif ! printf '%s\n' "$listed" | grep -qxF "$name"; then
+        failed "$name" "not listed in SHA256SUMS"
+    elif ! (cd "$dir" && grep -E "^[0-9a-f]{64}  $name\$" SHA256SUMS | sha256sum -c --status -); then
+        failed "$name" "its SHA-256 is not the one in SHA256SUMS: the file was changed"
+    fi
+done
+[ -n "$listed" ] || failed SHA256SUMS "lists no file"
+if [ -s "$work/failed" ]; then
+    warn "the files are not those that SHA256SUMS lists; nothing else is checked:"
+    sed 's/^/    /' "$work/failed" >&2
+    exit 1
+fi
+say "SHA256SUMS: all $(printf '%s\n' "$listed" | wc -l) files as listed"
+
+# ---- what the files are ----
+# The facts (names, version, window title) are those of this clone's
+# commit; the release must be of the same version.
+cmake --preset release -B "$work/facts" >"$work/facts.log" 2>&1 || {
+    cat "$work/facts.log" >&2
+    fail "could not configure this clone to read its package facts"
+}
+facts=$work/facts/package-facts.sh
+# shellcheck source=/dev/null # written by CMake
+. "$facts"
+base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
+deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb
+for name in "$deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx"; do
+    [ -f "$dir/$name" ] || fail "no $name in $dir: is this clone at the release's commit?"
+done
+cp "$dir"/* "$work/files/"
+
+# ---- the .deb, here ----
+system=$(. /etc/os-release && echo "$PRETTY_NAME")
+say "the .deb on $system"
+if xvfb-run -a -s '-screen 0 1024x768x24' sh "$root/scripts/lib/check-deb.sh" "$work/files/$deb" "$facts"; then
+    :
+else
+    failed "$deb" "did not install, start or remove on $system (above)"
+fi
+
+# ---- the rest, in the Debian 13 build root ----
+say "the Windows packages, the .deb on Debian 13, the SBOM, the Qt source and the signatures, in the build root"
+"$root/scripts/buildroot.sh" run sh "$root/scripts/root/check-release.sh" "$work/files" "$facts" "$work/failed" ||
+    [ -s "$work/failed" ] || failed "(build root)" "its checks ended early (above)"
+
+if [ -s "$work/failed" ]; then
+    warn "FAIL: these files failed their checks:"
+    sed 's/^/    /' "$work/failed" >&2
+    exit 1
+fi
+say "PASS: every file of $dir"

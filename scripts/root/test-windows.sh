@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds Pellix Flasher, the simulator and every test for 64-bit Windows
+# (preset windows, build-windows/) and runs the tests under Wine, inside the
+# Debian 13 build root; run by scripts/test-release.sh. Ends with the tests'
+# summary line, and fails unless every test passed.
+set -eu
+PROG=test-windows
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../lib/messages.sh
+. "$root/scripts/lib/messages.sh"
+[ -f /.pellix-root ] || fail "runs inside the build root: scripts/test-release.sh starts it there"
+cd "$root"
+
+PELLIX_QT_MINGW=$(sh "$here/qt-mingw.sh")
+export PELLIX_QT_MINGW
+say "Qt for Windows: $PELLIX_QT_MINGW"
+"$root/scripts/build.sh" windows
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# The summary decides: a pipe gives tee's status, not ctest's.
+ctest --preset windows --parallel "$(nproc)" 2>&1 | tee "$log"
+summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no test summary")
+grep -q '^100% tests passed' "$log" || fail "the tests failed under Wine: $summary"
+echo "$summary"

@@ -1,0 +1,167 @@
+#!/bin/sh
+# The release check, on a Debian 12 machine as root, from a clean clone:
+# makes the release once, as a maker does (scripts/release.sh), and checks
+# those very files. In order:
+#
+#   1. what the builds share, made once under ordinary conditions before
+#      anything varies them: the Debian 13 build root, the bare root that
+#      fresh steps start from, and the Qt for Windows (scripts/qt-mingw.sh)
+#   2. the build root's steps leave no mount and no process behind
+#      (scripts/lib/check-buildroot.sh)
+#   3. the release, made once into build-test-release/files/
+#   then, in two lanes that share the two cores:
+#   4. the Windows build of the program, the simulator and every test, and
+#      the tests under Wine (scripts/root/test-windows.sh); the signing
+#      script on the simulator (scripts/lib/check-signing.sh); the release
+#      made again from a clone of its own under other conditions, the same
+#      byte for byte (scripts/lib/check-reproducible.sh)
+#   5. beside it: every package check on the release's files
+#      (scripts/check-release.sh), and a copy with one changed byte refused,
+#      naming the file; the signing rounds on the release's Windows build
+#      (scripts/lib/check-signed-packages.sh), under a description with a
+#      blank and a wildcard that crosses into the build root as it is; the
+#      README's test command, from a fresh clone on a fresh Debian 13 machine
+#      (scripts/buildroot.sh fresh)
+#
+# Ends with the time each part took and the Windows tests' summary line.
+# The roots and the Qt stay in the cache (PELLIX_CACHE, else
+# ~/.cache/pellix-flasher) for the runs after.
+set -eu
+PROG=test-release
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/messages.sh
+. "$root/scripts/lib/messages.sh"
+cd "$root"
+[ "$(id -u)" -eq 0 ] || fail "needs root, for the build root and to install the .deb"
+
+work=$root/build-test-release
+started=$(date +%s)
+part_started=$started
+# part NAME: starts timing the part NAME; the previous one ends.
+part=
+part() {
+    _now=$(date +%s)
+    [ -z "$part" ] || printf '%6s s  %s\n' "$((_now - part_started))" "$part" >>"$work/times"
+    part=$1
+    part_started=$_now
+    [ -z "$part" ] || say "---- $part"
+}
+
+# logged LOG CMD...: runs CMD with its output shown and kept in LOG; fails
+# as CMD fails (a pipe into tee would give tee's status).
+logged() {
+    _log=$1
+    shift
+    { "$@" 2>&1 && echo 0 >"$_log.status" || echo $? >"$_log.status"; } | tee "$_log"
+    [ "$(cat "$_log.status")" -eq 0 ] || fail "$* failed (above)"
+}
+
+# lane: the second lane (below), run as a process group of its own by
+# "test-release.sh --lane", so that an interrupted run ends all of it.
+lane() {
+    set -e
+    lane_part() {
+        printf '%s %s\n' "$(date +%s)" "$1" >>"$work/lane.times"
+        say "---- $1"
+    }
+    lane_part "every package check on the release's files"
+    "$root/scripts/check-release.sh" "$work/files"
+
+    lane_part "a release with a changed file is refused"
+    mkdir "$work/changed"
+    cp "$work/files"/* "$work/changed/"
+    zip=$(cd "$work/changed" && find . -name '*-win64.zip' -printf '%f\n')
+    printf 'x' | dd of="$work/changed/$zip" bs=1 seek=1000 conv=notrunc 2>/dev/null
+    if "$root/scripts/check-release.sh" "$work/changed" >"$work/changed.log" 2>&1; then
+        cat "$work/changed.log"
+        fail "check-release.sh passed a release whose $zip was changed"
+    fi
+    grep -qF "FAIL: $zip: its SHA-256 is not the one in SHA256SUMS" "$work/changed.log" || {
+        cat "$work/changed.log"
+        fail "check-release.sh refused the changed release without naming $zip"
+    }
+    say "refused, naming it: $(grep -F "FAIL: $zip" "$work/changed.log" | head -n 1)"
+
+    lane_part "signing: the package step signs with a throwaway certificate"
+    PELLIX_SIGN_DESCRIPTION="$(sed -n "s/^PELLIX_APP_NAME='\(.*\)'$/\1/p" "$root/build-windows-release/package-facts.sh") *" \
+        "$root/scripts/buildroot.sh" run sh "$root/scripts/lib/check-signed-packages.sh" "$root/build-windows-release"
+
+    lane_part "the README's test command, from a fresh clone on a fresh Debian 13 machine"
+    fresh=$work/debian13
+    git clone -q "$root" "$fresh/pellix-flasher"
+    (cd "$fresh/pellix-flasher" && ./scripts/buildroot.sh fresh ./scripts/test.sh) >"$fresh/log" 2>&1 || {
+        tail -60 "$fresh/log" >&2
+        fail "the test command failed on Debian 13"
+    }
+    grep -E '^(100% tests passed|check-deb|test-package)' "$fresh/log"
+    rm -rf "$fresh"
+    lane_part "done"
+}
+if [ "${1:-}" = --lane ]; then
+    lane
+    exit 0
+fi
+rm -rf "$work"
+mkdir -p "$work"
+: >"$work/times"
+
+part "the packages this machine needs"
+"$root/scripts/install-deps.sh" windows
+
+part "the build roots and the Qt for Windows"
+"$root/scripts/buildroot.sh" path >/dev/null
+"$root/scripts/buildroot.sh" fresh true
+"$root/scripts/qt-mingw.sh" >/dev/null
+
+part "the build root's steps leave no mount and no process behind"
+sh "$root/scripts/lib/check-buildroot.sh"
+
+part "the release, made once"
+logged "$work/release.log" "$root/scripts/release.sh" "$work/files"
+[ -f "$work/files/SHA256SUMS" ] || fail "release.sh made no release"
+
+# From here two lanes share the two cores: this one builds (the Windows
+# tests, then the release again), the other mostly waits on Wine and on
+# windows (the package checks, the signing rounds), then builds and tests on
+# Debian 13. Its output is shown when it is done.
+part "in a lane of its own: the release's files checked, signing, and Debian 13"
+setsid sh "$root/scripts/test-release.sh" --lane >"$work/lane.log" 2>&1 &
+lane=$!
+trap 'kill -TERM -- "-$lane" 2>/dev/null || true' EXIT
+trap 'exit 1' HUP INT TERM
+
+part "the Windows build and its tests under Wine"
+logged "$work/wine-tests.log" "$root/scripts/buildroot.sh" run sh "$root/scripts/root/test-windows.sh"
+summary=$(tail -n 1 "$work/wine-tests.log")
+
+part "the signing script signs a program, which still runs"
+# The simulator ends by itself; it needs only the compiler's runtime.
+# shellcheck disable=SC2016 # expanded in the root
+"$root/scripts/buildroot.sh" run sh -c '
+    runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+    pthreads=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+    WINEPATH="Z:$runtime;Z:$pthreads" sh "$1/scripts/lib/check-signing.sh" \
+        "$1/build-windows/bin/pellix_flash.exe" --run --version' sh "$root"
+
+part "the release, made again under other conditions, is the same byte for byte"
+sh "$root/scripts/lib/check-reproducible.sh" "$work/files" "$work/release.log"
+
+part "waiting for the other lane"
+lane_status=0
+wait "$lane" || lane_status=$?
+trap - EXIT
+cat "$work/lane.log"
+[ "$lane_status" -eq 0 ] || fail "the lane of the release's checks, signing and Debian 13 failed (above)"
+# The lane's parts, timed from the times it noted.
+prev=
+while read -r at name; do
+    [ -z "$prev" ] || printf '%6s s  (lane) %s\n' "$((at - prev))" "$prev_name" >>"$work/times"
+    prev=$at
+    prev_name=$name
+done <"$work/lane.times"
+
+part ""
+say "what each part took:"
+cat "$work/times"
+say "in all: $(($(date +%s) - started)) s"
+echo "$summary"
