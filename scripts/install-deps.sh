@@ -31,12 +31,14 @@ binutils
 binutils-mingw-w64-x86-64
 strace
 dpkg-dev
+dpkg-repack
 file
 desktop-file-utils
 appstream
 xdotool
 x11-utils
 xdg-utils
+shellcheck
 "
 
 if [ "${1:-}" = windows ]; then

@@ -3,26 +3,30 @@
 # contents and dependencies; then, on a virtual display, installs it with
 # apt-get, checks what menus and software centres see, starts the installed
 # program from its menu entry, closes it with Alt+X and removes the package
-# again (scripts/lib/check-deb.sh). Needs root (or sudo), like install-deps.sh.
+# again (scripts/lib/check-deb.sh); then once more over a planted package of
+# the same name and version whose program is not the real one, which the
+# check must replace, test and put back. Needs root (or sudo), like
+# install-deps.sh.
 set -eu
+PROG=test-package
 root=$(cd "$(dirname "$0")/.." && pwd)
-
-fail() {
-    echo "test-package: FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=lib/messages.sh
+. "$root/scripts/lib/messages.sh"
+# shellcheck source=lib/apt.sh
+. "$root/scripts/lib/apt.sh"
 
 log=$(mktemp)
 "$root/scripts/package.sh" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; fail "building the package failed"; }
 rm -f "$log"
+# shellcheck source=/dev/null # written by CMake
 . "$root/build-release/package-facts.sh"
 app_id=$PELLIX_APP_ID
 exe=/usr/bin/$PELLIX_EXECUTABLE_NAME
 package=$PELLIX_PACKAGE_NAME
 set -- "$root"/build-release/"$package"_*_amd64.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb in build-release/, found: $*"
+{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "expected one .deb in build-release/, found: $*"
 deb=$1
-echo "test-package: $deb"
+say "$deb"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,7 +52,7 @@ diff -u "$work/expected" "$work/files" || fail "the package holds other files th
 # Dependencies: every library the program links comes from a package that
 # Depends names, and so does Qt's display plugin, which no linker sees.
 depends=$(dpkg-deb -f "$deb" Depends)
-echo "test-package: Depends: $depends"
+say "Depends: $depends"
 has_dependency() {
     echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$1"
 }
@@ -72,4 +76,21 @@ done
 xvfb-run -a -s '-screen 0 1024x768x24' \
     sh "$root/scripts/lib/check-deb.sh" "$deb" "$root/build-release/package-facts.sh" ||
     fail "the installed package did not pass its checks"
-echo "test-package: PASS"
+! is_installed "$package" || fail "the check left $package installed"
+
+# Over a package of the same name and version that is installed already,
+# whose program only fails: the check must test the real one, and leave the
+# planted one installed, as it found it.
+dpkg-deb -R "$deb" "$work/planted"
+printf '#!/bin/sh\nexit 3\n' >"$work/planted$exe"
+(cd "$work/planted" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+dpkg-deb -b "$work/planted" "$work/planted.deb" >/dev/null
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$work/planted.deb" >/dev/null
+trap '$SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1; rm -rf "$work"' EXIT
+xvfb-run -a -s '-screen 0 1024x768x24' \
+    sh "$root/scripts/lib/check-deb.sh" "$deb" "$root/build-release/package-facts.sh" ||
+    fail "the package did not pass its checks over a planted one of its version"
+cmp -s "$exe" "$work/planted$exe" || fail "the check did not put back the package that was installed before it"
+$SUDO apt-get remove --purge -y -qq "$package" >/dev/null
+say "over a planted package of its version: the real one tested, the planted one put back"
+say PASS

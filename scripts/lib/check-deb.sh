@@ -1,41 +1,65 @@
 #!/bin/sh
 # Installs a .deb of the program the way a user does, checks what menus and
 # software centres see, starts the installed program from its menu entry,
-# closes it with Alt+X, and removes the package again unless it was installed
-# before:
+# closes it with Alt+X, and removes the package again:
 #   check-deb.sh DEB FACTS
 # FACTS is the package-facts.sh of the build that made DEB. Needs root and an
-# X display. Run by test-package.sh on Debian 12 and by test-windows.sh in the
-# Debian 13 build root, where the same package must install as well.
+# X display. Run by test-package.sh on the machine itself, and by
+# check-release.sh there and in the Debian 13 build root, where the same
+# package must install as well.
+#
+# What is tested is the package's own files, whatever was installed before:
+# a version of the package already installed (by hand, or left by a run that
+# was stopped) is kept aside as dpkg-repack rebuilds it from the installed
+# files, removed, and put back once the check is done, so that the machine
+# is left as it was found.
 set -eu
+PROG=check-deb
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=messages.sh
+. "$here/messages.sh"
+# shellcheck source=apt.sh
 . "$here/apt.sh"
+# shellcheck source=window.sh
 . "$here/window.sh"
 deb=$1
-# shellcheck source=/dev/null
+# shellcheck source=/dev/null # written by CMake
 . "$2"
 app_id=$PELLIX_APP_ID
 exe=/usr/bin/$PELLIX_EXECUTABLE_NAME
 package=$PELLIX_PACKAGE_NAME
 system=$(. /etc/os-release && echo "$PRETTY_NAME")
+PROG="check-deb ($system)"
 
-fail() {
-    echo "check-deb ($system): FAIL: $*" >&2
-    exit 1
-}
-
-installed_before=no
-is_installed "$package" && installed_before=yes
+work=$(mktemp -d)
+kept=
 cleanup() {
-    if [ "$installed_before" = no ]; then
-        $SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
+    if [ -n "$kept" ]; then
+        $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades "$kept" >/dev/null 2>&1 ||
+            warn "could not put back $(basename "$kept"), which was installed before the check"
     fi
+    rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
+if is_installed "$package"; then
+    before=$(dpkg-query -W -f='${Version}' "$package")
+    command -v dpkg-repack >/dev/null || fail "$package $before is installed, and dpkg-repack, which would keep it aside, is missing"
+    (cd "$work" && $SUDO dpkg-repack "$package" >/dev/null 2>&1) || fail "dpkg-repack could not keep $package $before aside"
+    kept=$(find "$work" -name "${package}_*.deb")
+    [ -n "$kept" ] || fail "dpkg-repack made no package of $package $before"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null
+    say "$package $before was installed: kept aside, and put back after the check"
+fi
+
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 is_installed "$package" || fail "the package did not install"
+# Every installed file is the package's own, as its checksums say.
+[ "$(dpkg-query -W -f='${Version}' "$package")" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the installed version is not the package's"
+$SUDO dpkg --verify "$package" || fail "installed files differ from the package's"
 [ "$(command -v "$PELLIX_EXECUTABLE_NAME")" = "$exe" ] || fail "$PELLIX_EXECUTABLE_NAME on PATH is not $exe"
 
 # What menus and software centres read.
@@ -64,4 +88,4 @@ xprop -id "$win" WM_CLASS | grep -q "= \"$PELLIX_EXECUTABLE_NAME\"," ||
     fail "unexpected $(xprop -id "$win" WM_CLASS)"
 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window shows no 32 x 32 icon"
 close_window "$win" "$pid" || fail "the installed program did not end well after Alt+X"
-echo "check-deb ($system): PASS"
+say PASS
