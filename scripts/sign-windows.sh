@@ -30,11 +30,9 @@
 # file beside it, which replaces it only once signing succeeded: a FILE that
 # could not be signed stays byte for byte as it was.
 set -eu
-
-fail() {
-    echo "sign-windows: $*" >&2
-    exit 1
-}
+PROG=sign-windows
+# shellcheck source=lib/messages.sh
+. "$(dirname "$0")/lib/messages.sh"
 
 usage="usage: sign-windows.sh FILE... | --detach SIG FILE | --attach SIG FILE"
 mode=sign
@@ -65,16 +63,34 @@ replace() {
     work=
 }
 
+# fits FILE: whether the signature that FILE carries was made of FILE's
+# contents: the digest it signs is FILE's own, whoever signed it.
+fits() {
+    osslsigncode verify -in "$1" >"$work/verify" 2>&1 || true
+    _signed=$(sed -n 's/^Current message digest *: *//p' "$work/verify")
+    _computed=$(sed -n 's/^Calculated message digest *: *//p' "$work/verify")
+    [ -n "$_signed" ] && [ "$_signed" = "$_computed" ]
+}
+
 if [ "$mode" = attach ]; then
     file=$1
     [ -f "$sig" ] || fail "no signature at $sig"
-    [ -f "$file" ] && [ -w "$file" ] || fail "cannot write $file"
+    { [ -f "$file" ] && [ -w "$file" ]; } || fail "cannot write $file"
     cafile=${PELLIX_SIGN_CAFILE:-/etc/ssl/certs/ca-certificates.crt}
     [ -f "$cafile" ] || fail "no trusted certificates at $cafile (PELLIX_SIGN_CAFILE)"
     work=$(mktemp -d "$(dirname "$file")/.sign-windows.XXXXXX")
-    osslsigncode attach-signature -CAfile "$cafile" -sigin "$sig" -in "$file" -out "$work/signed" \
-        >"$work/log" 2>&1 && [ -s "$work/signed" ] ||
-        fail "the signature $sig does not fit $file, or does not verify against $cafile"
+    if ! osslsigncode attach-signature -CAfile "$cafile" -sigin "$sig" -in "$file" -out "$work/signed" \
+        >"$work/log" 2>&1 || [ ! -s "$work/signed" ]; then
+        # Told apart: a signature made of FILE that does not verify against
+        # the trusted certificates (made with another's, or changed since),
+        # and one that was not made of FILE.
+        rm -f "$work/signed"
+        osslsigncode attach-signature -sigin "$sig" -in "$file" -out "$work/signed" >"$work/log" 2>&1 || true
+        if [ -s "$work/signed" ] && fits "$work/signed"; then
+            fail "the signature $sig was made of $file, but cannot be checked: it does not verify against the certificates in $cafile (PELLIX_SIGN_CAFILE names the trusted ones)"
+        fi
+        fail "the signature $sig does not fit $file"
+    fi
     replace "$file" "$work/signed"
     echo "sign-windows: attached $sig to $file"
     exit 0

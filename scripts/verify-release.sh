@@ -10,28 +10,26 @@
 # the two has is reported too. Exits 0 only if every file is identical.
 #
 # An attached signature is checked against the rebuilt file and against the
-# certificates in PELLIX_SIGN_CAFILE (default: the system's trusted ones; a
-# PEM file of the maker's certificate chain for a certificate that is not
-# among them): one that does not fit is named. Needs the build root and the
-# Qt for Windows of scripts/test-windows.sh, which it makes if they are
-# missing.
+# certificates in PELLIX_SIGN_CAFILE (default: the trusted ones of Debian's
+# ca-certificates, in the build root; a PEM file of the maker's certificate
+# chain for a certificate that is not among them): one that does not fit is
+# named, and so is one that fits but whose certificate cannot be checked
+# against those, each at the end of the output. Needs the build root and the
+# Qt for Windows of scripts/test-release.sh, which it makes if they are
+# missing. To check the files themselves as their users meet them, use
+# scripts/check-release.sh.
 set -eu
+PROG=verify-release
 root=$(cd "$(dirname "$0")/.." && pwd)
-
-say() {
-    printf 'verify-release: %s\n' "$*"
-}
-fail() {
-    echo "verify-release: $*" >&2
-    exit 1
-}
+# shellcheck source=lib/messages.sh
+. "$root/scripts/lib/messages.sh"
 
 [ $# -eq 1 ] || fail "usage: verify-release.sh DIR"
 [ -d "$1" ] || fail "no folder $1"
 dir=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || fail "needs root, like scripts/release.sh"
 [ -z "$(git -C "$root" status --porcelain)" ] || fail "the clone has changes that are not committed"
-[ -n "$(ls -A "$dir")" ] || fail "$dir is empty"
+[ -n "$(find "$dir" -mindepth 1 -print -quit)" ] || fail "$dir is empty"
 
 # The release's bill of materials names the commit it was made from.
 commit=$(git -C "$root" rev-parse HEAD)
@@ -53,12 +51,16 @@ else
 fi
 unset PELLIX_SIGN_PFX
 if ! "$root/scripts/release.sh" "$tmp/rebuilt" >"$tmp/release.log" 2>&1; then
-    # A signature that does not fit its rebuilt file is the one to name.
-    if grep -q 'sign-windows: the signature' "$tmp/release.log"; then
-        grep 'sign-windows: the signature' "$tmp/release.log" | sed 's|[^ ]*/||' >&2
+    # A signature that does not fit its rebuilt file, or cannot be checked,
+    # is the one to name, last, where it is seen.
+    tail -30 "$tmp/release.log" >&2
+    if grep -q 'sign-windows: FAIL: the signature' "$tmp/release.log"; then
+        grep 'sign-windows: FAIL: the signature' "$tmp/release.log" | sed 's|^.*sign-windows: FAIL: ||; s|/[^ ]*/||g' >&2
+        if grep -q 'sign-windows: FAIL: the signature .* cannot be checked' "$tmp/release.log"; then
+            fail "UNCHECKED: a signature fits its rebuilt file, but its certificate cannot be checked against the trusted ones (PELLIX_SIGN_CAFILE names others)"
+        fi
         fail "DIFFERENT: a signature does not fit the rebuilt file that it signs"
     fi
-    tail -30 "$tmp/release.log" >&2
     fail "the rebuild failed; its log is above"
 fi
 
