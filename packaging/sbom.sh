@@ -21,15 +21,13 @@
 # in the order of its source. scripts/lib/check-sbom.sh checks the result.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+PROG=sbom
+# shellcheck source=../scripts/lib/messages.sh
+. "$here/../scripts/lib/messages.sh"
 # shellcheck source-path=SCRIPTDIR source=windows/mingw-runtime.sh
 . "$here/windows/mingw-runtime.sh"
 LC_ALL=C
 export LC_ALL
-
-fail() {
-    echo "sbom: $*" >&2
-    exit 1
-}
 
 [ $# -eq 6 ] || fail "usage: sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER"
 out=$1
@@ -50,7 +48,7 @@ esac
 # shellcheck source=/dev/null
 . "$2"
 set -- "$qt"/sbom/qtbase-*.spdx
-[ $# -eq 1 ] && [ -f "$1" ] || fail "no single SBOM of Qt in $qt/sbom"
+{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "no single SBOM of Qt in $qt/sbom"
 qt_sbom=$1
 doc=/usr/share/doc
 
@@ -117,7 +115,7 @@ unpacked "$work/deb" deb >"$work/deb.files"
 # The ZIP's folder of programs and DLLs is the program's.
 exe=$PELLIX_EXECUTABLE_NAME.exe
 bin=$(awk -F '\t' -v e="/$exe" 'substr($2, length($2) - length(e) + 1) == e { print substr($2, 3, length($2) - length(e) - 2) }' "$work/zip.files")
-[ "$(echo "$bin" | wc -l)" -eq 1 ] && [ -n "$bin" ] || fail "not one $exe in $zip"
+{ [ "$(echo "$bin" | wc -l)" -eq 1 ] && [ -n "$bin" ]; } || fail "not one $exe in $zip"
 
 # ---- The packages' own facts ----
 zip_name=$(basename "$zip")
@@ -366,6 +364,7 @@ while IFS="$tab" read -r target package id; do
     relate "$zip_id" CONTAINS "$package"
     relate "$id" GENERATED_FROM "$package"
 done <"$work/qt-shipped"
+# shellcheck disable=SC2013 # package names hold no blanks
 for package in $(cut -f 1 "$work/runtime-dlls" | sort -u); do
     relate "$zip_id" CONTAINS "SPDXRef-Package-runtime-$(spdx_id "$package")"
 done
@@ -457,7 +456,8 @@ PackageCopyrightText: NOASSERTION
 PrimaryPackagePurpose: INSTALL
 TEXT
     files_of "$work/deb.files"
-    for package in $(cut -f 1 "$work/runtime-dlls" | sort -u); do
+    # shellcheck disable=SC2013 # package names hold no blanks
+for package in $(cut -f 1 "$work/runtime-dlls" | sort -u); do
         runtime_package "$package"
     done
     cat "$work/qt-packages"

@@ -15,13 +15,11 @@
 # result. The file gets CR LF line ends, for Notepad.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+PROG=third-party-notices
+# shellcheck source=../../scripts/lib/messages.sh
+. "$here/../../scripts/lib/messages.sh"
 # shellcheck source-path=SCRIPTDIR source=mingw-runtime.sh
 . "$here/mingw-runtime.sh"
-
-fail() {
-    echo "third-party-notices: $*" >&2
-    exit 1
-}
 
 [ $# -ge 5 ] || fail "usage: third-party-notices.sh QT_PREFIX DOC_DIR SOURCE_ARCHIVE OUT_FILE QT_TARGET..."
 qt=$1
@@ -35,7 +33,7 @@ targets=$*
 one() {
     # shellcheck disable=SC2086
     set -- $1
-    [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one file, found: $*"
+    { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "expected one file, found: $*"
     echo "$1"
 }
 sbom=$(one "$qt/sbom/qtbase-*.spdx")
@@ -196,7 +194,7 @@ licence_from_source() {
         # /src_dir/qtbase/src/gui/painting/qt_attribution.json: the path
         # inside the tarball's one top folder.
         json=${json#/src_dir/qtbase/}
-        [ -n "$json" ] && [ -n "$entry" ] || fail "the SBOM does not say where $packages comes from"
+        { [ -n "$json" ] && [ -n "$entry" ]; } || fail "the SBOM does not say where $packages comes from"
         tar -xJOf "$orig" --wildcards --no-wildcards-match-slash "*/$json" >"$work/attribution.json" ||
             fail "no $json in $orig"
         # Entry ENTRY runs from its "Id" key to the next entry's; its licence
@@ -357,6 +355,7 @@ TEXT
     echo
     echo "The licence texts that the sections above refer to, from Qt's source."
     echo
+    # shellcheck disable=SC2013 # SPDX licence identifiers hold no blanks
     for id in $(cut -f1 "$work/licences.txt" | LC_ALL=C sort -u); do
         section "Licence text: $id"
         if [ -f "$qt/licenses/$id.txt" ]; then

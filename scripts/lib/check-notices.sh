@@ -17,11 +17,9 @@
 # of Qt's SBOM marks as theirs (Core_Attribution_*, Bundled*), so that a
 # change in how the SBOM ties them together cannot hide one from both.
 set -eu
-
-fail() {
-    echo "check-notices: FAIL: $*" >&2
-    exit 1
-}
+PROG=check-notices
+# shellcheck source=messages.sh
+. "$(dirname "$0")/messages.sh"
 
 [ $# -eq 2 ] || fail "usage: check-notices.sh NOTICES_FILE QT_PREFIX"
 notices=$1
@@ -32,7 +30,7 @@ SHIPPED="Core Gui Widgets QWindowsIntegrationPlugin QModernWindowsStylePlugin QI
 
 # shellcheck disable=SC2086
 set -- $qt/sbom/qtbase-*.spdx
-[ $# -eq 1 ] && [ -f "$1" ] || fail "no single SBOM in $qt/sbom"
+{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "no single SBOM in $qt/sbom"
 sbom=$1
 [ -s "$notices" ] || fail "$notices is missing or empty"
 
@@ -181,16 +179,18 @@ done <"$work/licences"
 # The MinGW-w64 runtime: winpthreads' MIT (expat) licence, and for libgcc and
 # libstdc++ the GCC Runtime Library Exception with its text.
 body_after libwinpthread-1.dll prefix >"$work/winpthreads"
-grep -q 'mingw-w64 project' "$work/winpthreads" &&
-    has "$work/winpthreads" 'Permission is hereby granted, free of charge, to any person obtaining' &&
-    grep -q '^THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND,' "$work/winpthreads" ||
-    fail "no winpthreads licence for libwinpthread-1.dll"
+{
+    grep -q 'mingw-w64 project' "$work/winpthreads" &&
+        has "$work/winpthreads" 'Permission is hereby granted, free of charge, to any person obtaining' &&
+        grep -q '^THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND,' "$work/winpthreads"
+} || fail "no winpthreads licence for libwinpthread-1.dll"
 body_after libgcc_s_seh-1.dll prefix >"$work/gcc"
-grep -q 'libstdc++-6.dll' "$work/gcc" &&
-    has "$work/gcc" 'GCC RUNTIME LIBRARY EXCEPTION' &&
-    has "$work/gcc" 'Version 3.1, 31 March 2009' &&
-    has "$work/gcc" 'You have permission to propagate a work of Target Code formed by' ||
-    fail "no GCC Runtime Library Exception for libgcc_s_seh-1.dll and libstdc++-6.dll"
+{
+    grep -q 'libstdc++-6.dll' "$work/gcc" &&
+        has "$work/gcc" 'GCC RUNTIME LIBRARY EXCEPTION' &&
+        has "$work/gcc" 'Version 3.1, 31 March 2009' &&
+        has "$work/gcc" 'You have permission to propagate a work of Target Code formed by'
+} || fail "no GCC Runtime Library Exception for libgcc_s_seh-1.dll and libstdc++-6.dll"
 
 # Which Qt it is and where its source is.
 qt_version=$(awk -F '\t' '$2 == "qtbase" { print $3 }' "$work/packages")

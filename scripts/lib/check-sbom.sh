@@ -14,14 +14,9 @@
 # It reads the SPDX text itself rather than with the generator's code, so that
 # a fault in how both read SPDX cannot hide.
 set -eu
-
-fail() {
-    echo "check-sbom: FAIL: $*" >&2
-    exit 1
-}
-say() {
-    printf 'check-sbom: %s\n' "$*"
-}
+PROG=check-sbom
+# shellcheck source=messages.sh
+. "$(dirname "$0")/messages.sh"
 
 [ $# -eq 3 ] || [ $# -eq 4 ] || fail "usage: check-sbom.sh SPDX ZIP NOTICES [DEB]"
 spdx=$1
@@ -108,7 +103,7 @@ done
 # header TAG: the one value of TAG in the header.
 header() {
     _v=$(awk -F '\t' -v t="$1" '$1 == t { print $2 }' "$work/header")
-    [ -n "$_v" ] && [ "$(echo "$_v" | wc -l)" -eq 1 ] || fail "the header has no single $1"
+    { [ -n "$_v" ] && [ "$(echo "$_v" | wc -l)" -eq 1 ]; } || fail "the header has no single $1"
     echo "$_v"
 }
 [ "$(header DataLicense)" = CC0-1.0 ] || fail "the DataLicense is not CC0-1.0"
@@ -150,7 +145,7 @@ undefined=$(sort -u "$work/used" | awk 'NR == FNR { d[$0] = 1; next } !($0 in d)
 package_files() {
     _name=$(basename "$1")
     _id=$(awk -F '\t' -v f="$_name" '$1 == "package" && $5 == f { print $2 }' "$work/elements")
-    [ -n "$_id" ] && [ "$(echo "$_id" | wc -l)" -eq 1 ] || fail "no single package with PackageFileName $_name"
+    { [ -n "$_id" ] && [ "$(echo "$_id" | wc -l)" -eq 1 ]; } || fail "no single package with PackageFileName $_name"
     _sum=$(sha256sum <"$1" | cut -d ' ' -f 1)
     awk -F '\t' -v i="$_id" -v s="$_sum" '$2 == i && $6 == s { found = 1 } END { exit !found }' "$work/elements" ||
         fail "the package $_name is not listed with its SHA-256 $_sum"

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by every script of this project: how it speaks and how it fails,
 # each line led by the name that the script sets in PROG before sourcing
 # this, so that a log of many scripts says who said what.

@@ -8,13 +8,11 @@
 # password, as scripts/sign-windows.sh takes them. RSA, for code signing only,
 # valid for two days.
 set -eu
+PROG=test-certificate
+# shellcheck source=messages.sh
+. "$(dirname "$0")/messages.sh"
 
-fail() {
-    echo "test-certificate: $*" >&2
-    exit 1
-}
-
-[ $# -eq 1 ] && [ -d "$1" ] || fail "usage: test-certificate.sh DIR (an existing folder)"
+{ [ $# -eq 1 ] && [ -d "$1" ]; } || fail "usage: test-certificate.sh DIR (an existing folder)"
 dir=$1
 openssl req -x509 -newkey rsa:2048 -noenc -days 2 -subj "/CN=Pellix signing check" \
     -addext keyUsage=critical,digitalSignature -addext extendedKeyUsage=codeSigning \

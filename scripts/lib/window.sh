@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the scripts that drive the program's window on an X display as a
 # user would, the Linux program's and the Windows program's under Wine alike:
 # they wait for the window, and close it with Alt+X.
