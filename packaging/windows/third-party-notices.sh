@@ -197,31 +197,15 @@ licence_from_source() {
         { [ -n "$json" ] && [ -n "$entry" ]; } || fail "the SBOM does not say where $packages comes from"
         tar -xJOf "$orig" --wildcards --no-wildcards-match-slash "*/$json" >"$work/attribution.json" ||
             fail "no $json in $orig"
-        # Entry ENTRY runs from its "Id" key to the next entry's; its licence
-        # file is "LicenseFile": "NAME" or "LicenseFiles": [ "NAME", ... ].
-        names=$(awk -v n="$entry" '
-            { s = s $0 "\n" }
-            END {
-                k = -1
-                while ((p = index(s, "\"Id\"")) > 0) {
-                    s = substr(s, p + 4)
-                    if (++k == n)
-                        break
-                }
-                if (k != n)
-                    exit 1
-                q = index(s, "\"Id\"")
-                if (q)
-                    s = substr(s, 1, q - 1)
-                if (!match(s, /"LicenseFiles?"[ \t\n]*:[ \t\n]*(\[[^]]*\]|"[^"]*")/))
-                    exit 1
-                v = substr(s, RSTART, RLENGTH)
-                sub(/^"LicenseFiles?"[^:]*:/, "", v)
-                while (match(v, /"[^"]*"/)) {
-                    print substr(v, RSTART + 1, RLENGTH - 2)
-                    v = substr(v, RSTART + RLENGTH)
-                }
-            }' "$work/attribution.json") || fail "no licence file for entry $entry of $json"
+        # Entry ENTRY is the ENTRY-th object with an "Id", counted from 0 in
+        # the file's order (the file holds one, or an array of them); its
+        # licence file is "LicenseFile": "NAME" or "LicenseFiles": [NAME...].
+        # shellcheck disable=SC2016 # jq's own variable
+        names=$("${JQ:-jq}" -r --argjson n "$entry" '
+            [.. | objects | select(has("Id"))][$n] // error("no entry")
+            | (.LicenseFile // empty), (.LicenseFiles // [] | .[])' "$work/attribution.json") ||
+            fail "no entry $entry in $json"
+        [ -n "$names" ] || fail "no licence file for entry $entry of $json"
         for name in $names; do
             # The file is named relative to the attribution file's folder.
             path=$(printf '%s/%s\n' "${json%/*}" "$name" | awk -F / '{
