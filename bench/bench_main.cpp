@@ -285,14 +285,28 @@ void measureHex(const Plan &plan, BenchResults &results)
         hex.tools << converter.tool;
 }
 
+// The emulator as the report names it: one of this source tree's by its path
+// in the tree, since the report goes into the repository and must not carry
+// the folders of the machine it was measured on.
+QString emulatorName()
+{
+    if (!QDir::isAbsolutePath(programs.emulator))
+        return programs.emulator;
+    const QString inSource =
+            QDir(QStringLiteral(PELLIX_BENCH_SOURCE_DIR)).relativeFilePath(programs.emulator);
+    return inSource.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(inSource)
+            ? programs.emulator
+            : inSource;
+}
+
 // The emulator's name and version as it gives them, to name in the report.
 QString emulatorVersion()
 {
     const ChildRun run = runChild(programs.emulator, {QStringLiteral("--version")},
                                   QProcessEnvironment::systemEnvironment(), CHILD_TIMEOUT_MS);
     const QString version = QString::fromLocal8Bit(run.output).trimmed();
-    return version.isEmpty() ? programs.emulator
-                             : QStringLiteral("%1 (%2)").arg(version, programs.emulator);
+    return version.isEmpty() ? emulatorName()
+                             : QStringLiteral("%1 (%2)").arg(version, emulatorName());
 }
 
 } // namespace
