@@ -10,20 +10,13 @@
 #                                       whole simulated run, on Windows 10 in
 #                                       the light and Windows 11 in the dark
 #                                       theme; inside the Debian 13 build
-#                                       root, in build-windows/
+#                                       root (scripts/root/screenshots-windows.sh)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = --windows ]; then
-    if [ ! -f /.pellix-root ]; then
-        "$root/scripts/install-deps.sh" windows
-        exec "$root/scripts/buildroot.sh" run sh "$root/scripts/screenshots.sh" --windows
-    fi
-    PELLIX_QT_MINGW=$(sh "$root/scripts/qt-mingw.sh")
-    export PELLIX_QT_MINGW
-    "$root/scripts/build.sh" windows
-    exec xvfb-run -a -s '-screen 0 1280x1024x24' sh "$root/tools/screenshots/windows.sh" \
-        "$root/build-windows" "$root/examples/app-64k.hex" "$root/docs"
+    "$root/scripts/install-deps.sh" windows
+    exec "$root/scripts/buildroot.sh" run sh "$root/scripts/root/screenshots-windows.sh"
 fi
 
 "$root/scripts/install-deps.sh"

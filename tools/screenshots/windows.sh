@@ -10,7 +10,7 @@
 # windows platform. The window is driven as a user drives it: the HEX file's
 # path typed into its field, the Flash button pressed from the keyboard. Once
 # the run is done, the screen is saved, cut to the window. Run by
-# scripts/screenshots.sh --windows inside the build root, on the X display
+# scripts/root/screenshots-windows.sh inside the build root, on the X display
 # that it provides.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
