@@ -1,8 +1,10 @@
 // Drives the real window through a few moments a user sees and saves each as
-// it appears on the screen: screenshots [--dark] OUTPUT_DIR. The bundled
-// simulator plays the device, at a pace slow enough to catch a run in the
-// middle. With --dark, on a desktop in its dark mode, only the window after a
-// whole run: window-dark.png.
+// it appears on the screen: screenshots [--dark] HEX_FILE OUTPUT_DIR. The
+// bundled simulator plays the device, at a pace slow enough to catch a run in
+// the middle, flashing HEX_FILE, whose path the window shows as it is given:
+// the path a user's firmware would have, not this checkout's
+// (scripts/screenshots.sh lays one out). With --dark, on a desktop in its dark
+// mode, only the window after a whole run: window-dark.png.
 
 #include "LightLook.h"
 #include "MainWindowProbe.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -24,6 +27,7 @@
 namespace {
 
 QString g_outDir;
+QString g_hexFile;
 
 void settle(int ms = 400)
 {
@@ -82,7 +86,7 @@ int shootOnDarkDesktop()
     MainWindow w;
     MainWindowProbe p(w);
     showAtCorner(w);
-    p.hexFileEdit()->setText(QStringLiteral(EXAMPLES_DIR "/app-64k.hex"));
+    p.hexFileEdit()->setText(g_hexFile);
     qputenv("PELLIX_SIM_PACE", "0");
     runToEnd(p);
     shoot(w.frameGeometry(), QStringLiteral("window-dark.png"));
@@ -94,12 +98,18 @@ int shootOnDarkDesktop()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const bool darkDesktop = argc == 3 && qstrcmp(argv[1], "--dark") == 0;
-    if (argc != 2 && !darkDesktop) {
-        std::fprintf(stderr, "usage: screenshots [--dark] OUTPUT_DIR\n");
+    const bool darkDesktop = argc == 4 && qstrcmp(argv[1], "--dark") == 0;
+    if (argc != 3 && !darkDesktop) {
+        std::fprintf(stderr, "usage: screenshots [--dark] HEX_FILE OUTPUT_DIR\n");
         return 2;
     }
+    g_hexFile = QString::fromLocal8Bit(argv[argc - 2]);
     g_outDir = QString::fromLocal8Bit(argv[argc - 1]);
+    // A missing file would show a failed run under a name that says otherwise.
+    if (!QFileInfo::exists(g_hexFile)) {
+        std::fprintf(stderr, "no HEX file %s\n", qPrintable(g_hexFile));
+        return 1;
+    }
 
     // The window looks for the flasher beside its own executable.
     const QString flasher =
@@ -129,7 +139,7 @@ int main(int argc, char *argv[])
     help->hide();
 
     // A run in the middle of programming, with the debug trace on.
-    p.hexFileEdit()->setText(QStringLiteral(EXAMPLES_DIR "/app-64k.hex"));
+    p.hexFileEdit()->setText(g_hexFile);
     p.debugCheck()->setChecked(true);
     qputenv("PELLIX_SIM_PACE", "3");
     p.flashBtn()->click();
