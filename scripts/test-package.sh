@@ -86,7 +86,7 @@ printf '#!/bin/sh\nexit 3\n' >"$work/planted$exe"
 (cd "$work/planted" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
 dpkg-deb -b "$work/planted" "$work/planted.deb" >/dev/null
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$work/planted.deb" >/dev/null
-trap '$SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap '$SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 xvfb-run -a -s '-screen 0 1024x768x24' \
     sh "$root/scripts/lib/check-deb.sh" "$deb" "$root/build-release/package-facts.sh" ||
     fail "the package did not pass its checks over a planted one of its version"
