@@ -4,10 +4,14 @@
 # view, and no process running in a root there. The ends tried: done, failed,
 # interrupted (SIGINT, SIGTERM) and killed (SIGKILL), for steps in the root
 # (buildroot.sh run) and in a throwaway copy of the bare root (buildroot.sh
-# fresh), which must also forget what a step changed in it.
-# Run on the host by scripts/test-windows.sh.
+# fresh), which must also forget what a step changed in it. A project
+# setting with blanks, quotes and wildcards must reach a step as it is.
+# Run on the host by scripts/test-release.sh.
 set -eu
+PROG=check-buildroot
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=messages.sh
+. "$here/messages.sh"
 repo=$(cd "$here/../.." && pwd)
 buildroot="$repo/scripts/buildroot.sh"
 ROOT=$("$buildroot" path)
