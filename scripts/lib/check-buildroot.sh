@@ -85,6 +85,48 @@ for scratch in "$cache"/fresh.*; do
         fail "a fresh step left its changes in the cache: $scratch"
 done
 
+# The cache's guards, in a cache of the check's own: a run that may not add
+# to the cache (PELLIX_CACHE_READONLY) refuses to make a root or a Qt that is
+# missing; a root or a Qt dated in the future, made under a moved clock, is
+# named and not used; a root that a stopped run left half-made is named and
+# removed.
+guarded=$(mktemp -d "$repo/.check-buildroot-cache.XXXXXX")
+trap 'rm -rf "$guarded"' EXIT
+# must_refuse WHAT PATTERN CMD...: CMD fails, saying PATTERN.
+must_refuse() {
+    _what=$1
+    _pattern=$2
+    shift 2
+    if "$@" >"$guarded.out" 2>&1; then
+        fail "$_what: it succeeded: $(cat "$guarded.out")"
+    fi
+    grep -qE "$_pattern" "$guarded.out" || fail "$_what: not refused for that reason: $(cat "$guarded.out")"
+}
+root_path() {
+    PELLIX_CACHE=$guarded PELLIX_CACHE_READONLY=yes "$buildroot" path
+}
+must_refuse "a missing root, read-only" "the build root .* is missing, and this run may not make it" root_path
+fake=$(sed -n 's/.*the build root \([^ ]*\) is missing.*/\1/p' "$guarded.out")
+mkdir -p "$fake" "$fake.partial"
+touch "$fake/.pellix-root"
+touch -d '+2 days' "$fake/from-the-future"
+must_refuse "a root dated in the future" "dated in the future .*from-the-future" root_path
+grep -q "$fake.partial was left half-made" "$guarded.out" || fail "a half-made root was not named: $(cat "$guarded.out")"
+{ [ ! -e "$fake" ] && [ ! -e "$fake.partial" ]; } || fail "the future or half-made root is still there"
+qt_path() {
+    "$buildroot" run env PELLIX_CACHE="$guarded" PELLIX_CACHE_READONLY=yes sh "$repo/scripts/root/qt-mingw.sh"
+}
+must_refuse "a missing Qt, read-only" "the Qt for Windows .* is missing, and this run may not make it" qt_path
+prefix=$(sed -n 's/.*the Qt for Windows \([^ ]*\) is missing.*/\1/p' "$guarded.out")
+mkdir -p "$prefix/lib"
+echo made >"$prefix/.complete"
+touch -d '+2 days' "$prefix/lib/from-the-future"
+must_refuse "a Qt dated in the future" "dated in the future .*from-the-future" qt_path
+[ ! -e "$prefix" ] || fail "the Qt dated in the future is still there"
+rm -rf "$guarded" "$guarded.out"
+trap - EXIT
+say "the cache: nothing made where it may not be, nothing from the future or half-made used"
+
 status=0
 "$buildroot" run sh -c 'exit 7' || status=$?
 [ "$status" -eq 7 ] || fail "a failed step gave exit status $status, not its own 7"
