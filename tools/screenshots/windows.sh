@@ -8,15 +8,18 @@
 # windows preset. Its installation (what the packages hold) gets the simulator
 # beside the program, and runs in a fresh Wine prefix for each shot on Qt's
 # windows platform. The window is driven as a user drives it: the HEX file's
-# path typed into its field, the Flash button pressed from the keyboard. Once
-# the run is done, the screen is saved, cut to the window. Run by
-# scripts/root/screenshots-windows.sh inside the build root, on the X display
-# that it provides.
+# path typed into its field, the Flash button pressed from the keyboard. The
+# path is one a Windows user's firmware has: a copy of HEX_FILE in the
+# Documents folder of the prefix's user, alex. Once the run is done, the
+# screen is saved, cut to the window. Run by scripts/root/screenshots-windows.sh
+# inside the build root, on the X display that it provides.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/scripts/lib
 CHECK=windows-screenshot
+# shellcheck source=../../scripts/lib/windows-check.sh
 . "$here/windows-check.sh"
+# shellcheck source=../../scripts/lib/window.sh
 . "$here/window.sh"
 
 # A whole run at PACE 0 takes well under a second; a window that shows no
@@ -28,6 +31,10 @@ DONE_COLOR='#2ECC71'
 DONE_PIXELS=5000
 # Where Windows keeps the user's choice of a light or dark theme for apps.
 PERSONALIZE='HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize'
+# Wine names the prefix's user, and so the profile folder C:\users\NAME, after
+# USER: the Linux shots' user rather than the build root's.
+USER=alex
+export USER
 
 [ $# -eq 3 ] || fail "usage: windows.sh BUILD HEX_FILE OUT_DIR"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
@@ -61,6 +68,18 @@ shoot() {
     "$wine" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$2" /f >/dev/null 2>&1
     wineserver -w
 
+    # Wine makes the profile's Documents a link to the Unix home's folder of
+    # that name if there is one: the copy must go into the prefix, which goes
+    # with the work folder, and nowhere else.
+    documents=$WINEPREFIX/drive_c/users/$USER/Documents
+    if [ ! -d "$documents" ] || [ -L "$documents" ]; then
+        fail "Wine made no Documents folder of its own in $WINEPREFIX for the user $USER"
+    fi
+    mkdir -p "$documents/Firmware"
+    cp "$hex" "$documents/Firmware/"
+    # As Windows writes the profile's folder; Wine finds it whatever the case.
+    firmware="C:\\Users\\$USER\\Documents\\Firmware\\$(basename "$hex")"
+
     shot=$work/shot.png
     (cd "$work/stage/bin" && PELLIX_SIM_PACE=0 "$wine" "$exe_name") 2>/dev/null &
     pid=$!
@@ -70,7 +89,7 @@ shoot() {
     # The IP address field has the focus at first; the HEX file's field
     # follows, then Browse, the debug switch and Flash.
     xdotool key Tab
-    xdotool type --delay 30 "Z:$(echo "$hex" | tr / '\\')"
+    xdotool type --delay 30 "$firmware"
     xdotool key Tab Tab Tab space
 
     tries=0
