@@ -8,7 +8,7 @@
 set -eu
 script=$1
 work=$(mktemp -d)
-trap 'kill "$(cat "$work/holder.pid" 2>/dev/null)" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$(cat "$work/holder.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/prefix"
 # A made prefix: wine.sh then starts the program at once.
 touch "$work/prefix/.pellix-ready"
