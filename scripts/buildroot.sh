@@ -101,9 +101,15 @@ REPRO_LOCALE=de_CH.UTF-8
 # host_mirror RELEASE: the address of the archive that the host's apt sources
 # (sources.list or deb822 .sources, as apt itself reads them) take RELEASE's
 # main component from, without its trailing slash; nothing if none does.
-host_mirror() {
+# apt-get takes a second to start, so it is asked once, and not again by
+# the step's first process, to which the addresses are handed on.
+host_targets=
+if [ -z "${PELLIX_DEBIAN_MIRROR:-}" ] || [ -z "${PELLIX_DEBIAN_SECURITY_MIRROR:-}" ]; then
     # shellcheck disable=SC2016 # apt's own placeholders, not the shell's
-    apt-get indextargets --format '$(RELEASE) $(COMPONENT) $(REPO_URI)' 2>/dev/null |
+    host_targets=$(apt-get indextargets --format '$(RELEASE) $(COMPONENT) $(REPO_URI)' 2>/dev/null || true)
+fi
+host_mirror() {
+    printf '%s\n' "$host_targets" |
         awk -v release="$1" '$1 == release && $2 == "main" { sub("/$", "", $3); print $3; exit }'
 }
 
@@ -218,7 +224,8 @@ in_root() {
     "$repo"/* | "$cache"/*) ;;
     *) _dir=/ ;;
     esac
-    env --default-signal=INT setpriv --pdeathsig KILL \
+    env --default-signal=INT PELLIX_DEBIAN_MIRROR="$MIRROR" PELLIX_DEBIAN_SECURITY_MIRROR="$SECURITY_MIRROR" \
+        setpriv --pdeathsig KILL \
         unshare --mount --pid --fork --kill-child=TERM sh "$self" --step-init "$_root" "$_dir" "$@" &
     _step=$!
     trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
