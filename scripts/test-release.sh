@@ -14,14 +14,14 @@
 #      the tests under Wine (scripts/root/test-windows.sh); the signing
 #      script on the simulator (scripts/lib/check-signing.sh); the release
 #      made again from a clone of its own under other conditions, the same
-#      byte for byte (scripts/lib/check-reproducible.sh)
+#      byte for byte (scripts/lib/check-reproducible.sh); the signing rounds
+#      on the release's Windows build (scripts/lib/check-signed-packages.sh),
+#      under a description with a blank and a wildcard that crosses into the
+#      build root as it is
 #   5. beside it: every package check on the release's files
 #      (scripts/check-release.sh), and a copy with one changed byte refused,
-#      naming the file; the signing rounds on the release's Windows build
-#      (scripts/lib/check-signed-packages.sh), under a description with a
-#      blank and a wildcard that crosses into the build root as it is; the
-#      README's test command, from a fresh clone on a fresh Debian 13 machine
-#      (scripts/buildroot.sh fresh)
+#      naming the file; the README's test command, from a fresh clone on a
+#      fresh Debian 13 machine (scripts/buildroot.sh fresh)
 #
 # Ends with the time each part took and the Windows tests' summary line.
 # The roots and the Qt stay in the cache (PELLIX_CACHE, else
@@ -82,10 +82,6 @@ lane() {
     }
     say "refused, naming it: $(grep -F "FAIL: $zip" "$work/changed.log" | head -n 1)"
 
-    lane_part "signing: the package step signs with a throwaway certificate"
-    PELLIX_SIGN_DESCRIPTION="$(sed -n "s/^PELLIX_APP_NAME='\(.*\)'$/\1/p" "$root/build-windows-release/package-facts.sh") *" \
-        "$root/scripts/buildroot.sh" run sh "$root/scripts/lib/check-signed-packages.sh" "$root/build-windows-release"
-
     lane_part "the README's test command, from a fresh clone on a fresh Debian 13 machine"
     fresh=$work/debian13
     git clone -q "$root" "$fresh/pellix-flasher"
@@ -120,11 +116,11 @@ part "the release, made once"
 logged "$work/release.log" "$root/scripts/release.sh" "$work/files"
 [ -f "$work/files/SHA256SUMS" ] || fail "release.sh made no release"
 
-# From here two lanes share the two cores: this one builds (the Windows
-# tests, then the release again), the other mostly waits on Wine and on
-# windows (the package checks, the signing rounds), then builds and tests on
-# Debian 13. Its output is shown when it is done.
-part "in a lane of its own: the release's files checked, signing, and Debian 13"
+# From here two lanes share the two cores, each about as long as the other:
+# this one builds and runs the Windows tests, makes the release again and
+# signs; the other mostly waits on Wine and on windows (the package checks),
+# then builds and tests on Debian 13. Its output is shown when it is done.
+part "in a lane of its own: the release's files checked, and Debian 13"
 setsid sh "$root/scripts/test-release.sh" --lane >"$work/lane.log" 2>&1 &
 lane=$!
 trap 'kill -TERM -- "-$lane" 2>/dev/null || true' EXIT
@@ -146,12 +142,18 @@ part "the signing script signs a program, which still runs"
 part "the release, made again under other conditions, is the same byte for byte"
 sh "$root/scripts/lib/check-reproducible.sh" "$work/files" "$work/release.log"
 
+part "signing: the package step signs with a throwaway certificate"
+# Beside the other lane's package checks: cpack reads the build, and each
+# writes its packages into a folder of its own.
+PELLIX_SIGN_DESCRIPTION="$(sed -n "s/^PELLIX_APP_NAME='\(.*\)'$/\1/p" "$root/build-windows-release/package-facts.sh") *" \
+    "$root/scripts/buildroot.sh" run sh "$root/scripts/lib/check-signed-packages.sh" "$root/build-windows-release"
+
 part "waiting for the other lane"
 lane_status=0
 wait "$lane" || lane_status=$?
 trap - EXIT
 cat "$work/lane.log"
-[ "$lane_status" -eq 0 ] || fail "the lane of the release's checks, signing and Debian 13 failed (above)"
+[ "$lane_status" -eq 0 ] || fail "the lane of the release's checks and Debian 13 failed (above)"
 # The lane's parts, timed from the times it noted.
 prev=
 while read -r at name; do
