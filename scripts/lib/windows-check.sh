@@ -14,7 +14,9 @@
 #                         the Wine server of every prefix that new_prefix
 #                         made there ends, and the folder goes
 #   new_prefix NAME       makes a fresh Wine prefix $work/NAME and exports
-#                         WINEPREFIX naming it
+#                         WINEPREFIX naming it: a copy of one that wine.sh
+#                         made for the check and in which nothing ran yet
+#                         (Wine takes ten seconds to make one, cp two)
 #   only_the_package      unsets WINEPATH and Qt's variables (QT_*), so that
 #                         nothing helps Windows or Qt find files elsewhere
 #                         than in what the check runs
@@ -55,10 +57,13 @@ close_work() {
 }
 
 new_prefix() {
+    _fresh=$work/.fresh-prefix
+    [ -f "$_fresh/.pellix-ready" ] || WINEPREFIX=$_fresh "$wine" --init ||
+        fail "could not make a Wine prefix in $_fresh"
     WINEPREFIX=$work/$1
     export WINEPREFIX
     prefixes="$prefixes $WINEPREFIX"
-    "$wine" --init || fail "could not make a Wine prefix in $WINEPREFIX"
+    cp -a "$_fresh" "$WINEPREFIX" || fail "could not copy a fresh Wine prefix to $WINEPREFIX"
 }
 
 only_the_package() {
