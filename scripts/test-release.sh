@@ -8,20 +8,20 @@
 #      fresh steps start from, and the Qt for Windows (scripts/qt-mingw.sh)
 #   2. the build root's steps leave no mount and no process behind
 #      (scripts/lib/check-buildroot.sh)
-#   3. the release, made once into build-test-release/files/
 #   then, in two lanes that share the two cores:
-#   4. the Windows build of the program, the simulator and every test, and
-#      the tests under Wine (scripts/root/test-windows.sh); the signing
-#      script on the simulator (scripts/lib/check-signing.sh); the release
-#      made again from a clone of its own under other conditions, the same
-#      byte for byte (scripts/lib/check-reproducible.sh); the signing rounds
-#      on the release's Windows build (scripts/lib/check-signed-packages.sh),
-#      under a description with a blank and a wildcard that crosses into the
-#      build root as it is
-#   5. beside it: every package check on the release's files
-#      (scripts/check-release.sh), and a copy with one changed byte refused,
-#      naming the file; the README's test command, from a fresh clone on a
-#      fresh Debian 13 machine (scripts/buildroot.sh fresh)
+#   3. the release, made once into build-test-release/files/; the Windows
+#      build of the program, the simulator and every test, and the tests
+#      under Wine (scripts/root/test-windows.sh); the signing script on the
+#      simulator (scripts/lib/check-signing.sh); the release made again from
+#      a clone of its own under other conditions, the same byte for byte
+#      (scripts/lib/check-reproducible.sh); the signing rounds on the
+#      release's Windows build (scripts/lib/check-signed-packages.sh), under
+#      a description with a blank and a wildcard that crosses into the build
+#      root as it is
+#   4. beside it: the README's test command, from a fresh clone on a fresh
+#      Debian 13 machine (scripts/buildroot.sh fresh); once the release is
+#      made, every package check on its files (scripts/check-release.sh),
+#      and a copy with one changed byte refused, naming the file
 #
 # Ends with the time each part took and the Windows tests' summary line.
 # The roots and the Qt stay in the cache (PELLIX_CACHE, else
@@ -64,6 +64,19 @@ lane() {
         printf '%s %s\n' "$(date +%s)" "$1" >>"$work/lane.times"
         say "---- $1"
     }
+    lane_part "the README's test command, from a fresh clone on a fresh Debian 13 machine"
+    fresh=$work/debian13
+    git clone -q "$root" "$fresh/pellix-flasher"
+    (cd "$fresh/pellix-flasher" && ./scripts/buildroot.sh fresh ./scripts/test.sh) >"$fresh/log" 2>&1 || {
+        tail -60 "$fresh/log" >&2
+        fail "the test command failed on Debian 13"
+    }
+    grep -E '^(100% tests passed|check-deb|test-package)' "$fresh/log"
+    rm -rf "$fresh"
+
+    lane_part "waiting for the release"
+    until [ -f "$work/released" ]; do sleep 2; done
+
     lane_part "every package check on the release's files"
     "$root/scripts/check-release.sh" "$work/files"
 
@@ -82,15 +95,6 @@ lane() {
     }
     say "refused, naming it: $(grep -F "FAIL: $zip" "$work/changed.log" | head -n 1)"
 
-    lane_part "the README's test command, from a fresh clone on a fresh Debian 13 machine"
-    fresh=$work/debian13
-    git clone -q "$root" "$fresh/pellix-flasher"
-    (cd "$fresh/pellix-flasher" && ./scripts/buildroot.sh fresh ./scripts/test.sh) >"$fresh/log" 2>&1 || {
-        tail -60 "$fresh/log" >&2
-        fail "the test command failed on Debian 13"
-    }
-    grep -E '^(100% tests passed|check-deb|test-package)' "$fresh/log"
-    rm -rf "$fresh"
     lane_part "done"
 }
 if [ "${1:-}" = --lane ]; then
@@ -112,19 +116,22 @@ part "the build roots and the Qt for Windows"
 part "the build root's steps leave no mount and no process behind"
 sh "$root/scripts/lib/check-buildroot.sh"
 
-part "the release, made once"
-logged "$work/release.log" "$root/scripts/release.sh" "$work/files"
-[ -f "$work/files/SHA256SUMS" ] || fail "release.sh made no release"
-
 # From here two lanes share the two cores, each about as long as the other:
-# this one builds and runs the Windows tests, makes the release again and
-# signs; the other mostly waits on Wine and on windows (the package checks),
-# then builds and tests on Debian 13. Its output is shown when it is done.
-part "in a lane of its own: the release's files checked, and Debian 13"
+# this one makes the release, builds and runs the Windows tests, makes the
+# release again and signs; the other builds and tests on Debian 13, then
+# mostly waits on Wine and on windows (the package checks of the release's
+# files). Its output is shown when it is done. It starts only now, since the
+# check before tells its own steps from those that ran before it began.
+part "in a lane of its own: Debian 13, and the release's files checked"
 setsid sh "$root/scripts/test-release.sh" --lane >"$work/lane.log" 2>&1 &
 lane=$!
 trap 'kill -TERM -- "-$lane" 2>/dev/null || true' EXIT
 trap 'exit 1' HUP INT TERM
+
+part "the release, made once"
+logged "$work/release.log" "$root/scripts/release.sh" "$work/files"
+[ -f "$work/files/SHA256SUMS" ] || fail "release.sh made no release"
+: >"$work/released"
 
 part "the Windows build and its tests under Wine"
 logged "$work/wine-tests.log" "$root/scripts/buildroot.sh" run sh "$root/scripts/root/test-windows.sh"
@@ -153,7 +160,7 @@ lane_status=0
 wait "$lane" || lane_status=$?
 trap - EXIT
 cat "$work/lane.log"
-[ "$lane_status" -eq 0 ] || fail "the lane of the release's checks and Debian 13 failed (above)"
+[ "$lane_status" -eq 0 ] || fail "the lane of Debian 13 and the release's checks failed (above)"
 # The lane's parts, timed from the times it noted.
 prev=
 while read -r at name; do
