@@ -14,7 +14,7 @@ export PELLIX_QT_MINGW
 programs="$root/build-bench-windows"
 conductor="$root/build-bench-wine"
 
-cmake --preset windows -B "$programs" -DBUILD_TESTING=OFF >/dev/null
+cmake --preset windows-release -B "$programs" >/dev/null
 cmake --build "$programs" --target bench --parallel "$(nproc)"
 cmake -S "$root" -B "$conductor" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     >/dev/null
