@@ -4,8 +4,9 @@
 # those very files. In order:
 #
 #   1. what the builds share, made once under ordinary conditions before
-#      anything varies them: the Debian 13 build root, the bare root that
-#      fresh steps start from, and the Qt for Windows (scripts/qt-mingw.sh)
+#      anything varies them: the Debian 13 build root, then the bare root
+#      that fresh steps start from beside the Qt for Windows
+#      (scripts/qt-mingw.sh)
 #   2. the build root's steps leave no mount and no process behind
 #      (scripts/lib/check-buildroot.sh)
 #   then, in two lanes that share the two cores:
@@ -110,8 +111,19 @@ part "the packages this machine needs"
 
 part "the build roots and the Qt for Windows"
 "$root/scripts/buildroot.sh" path >/dev/null
-"$root/scripts/buildroot.sh" fresh true
+# The bare root beside the Qt: debootstrap waits mostly on the mirror and the
+# disk, the Qt build on the two cores. A process group of its own, so that
+# an interrupted run ends debootstrap too.
+setsid "$root/scripts/buildroot.sh" fresh true >"$work/bare.log" 2>&1 &
+bare=$!
+trap 'kill -TERM -- "-$bare" 2>/dev/null || true' EXIT
+trap 'exit 1' HUP INT TERM
 "$root/scripts/qt-mingw.sh" >/dev/null
+bare_status=0
+wait "$bare" || bare_status=$?
+trap - EXIT HUP INT TERM
+cat "$work/bare.log"
+[ "$bare_status" -eq 0 ] || fail "making the bare root failed (above)"
 
 part "the build root's steps leave no mount and no process behind"
 sh "$root/scripts/lib/check-buildroot.sh"
