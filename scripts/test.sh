@@ -3,7 +3,8 @@
 # and runs every test headless: first in the
 # development build (build/), then in one with AddressSanitizer, LeakSanitizer
 # and UndefinedBehaviorSanitizer (build-asan/), where any report fails its
-# test; last, the .deb is built, installed, started and removed again.
+# test; beside the latter, the .deb is built, installed, started and
+# removed again.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,8 +12,19 @@ cd "$root"
 # The scripts that build, test and release are checked like the code.
 find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -prune -o -type f -name '*.sh' -print |
     LC_ALL=C sort | xargs shellcheck -x "$root/.ci/run"
-for preset in dev asan; do
-    "$root/scripts/build.sh" "$preset"
-    ctest --preset "$preset" --parallel "$(nproc)"
-done
-"$root/scripts/test-package.sh"
+"$root/scripts/build.sh" dev
+ctest --preset dev --parallel "$(nproc)"
+# The package is built and checked beside the sanitizer build: most of its
+# checks wait on apt and on a window, not on the cores. Its output follows
+# the sanitizer tests'.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+"$root/scripts/test-package.sh" >"$log" 2>&1 &
+packaging=$!
+sanitized=0
+{ "$root/scripts/build.sh" asan && ctest --preset asan --parallel "$(nproc)"; } || sanitized=$?
+packaged=0
+wait "$packaging" || packaged=$?
+cat "$log"
+[ "$sanitized" -eq 0 ] || exit "$sanitized"
+exit "$packaged"
