@@ -4,13 +4,13 @@
 # those very files. In order:
 #
 #   1. what the builds share, made once under ordinary conditions before
-#      anything varies them: the Debian 13 build root, then the bare root
-#      that fresh steps start from beside the Qt for Windows
-#      (scripts/qt-mingw.sh)
+#      anything varies them: the Debian 13 build root, with the bare root
+#      that fresh steps start from beside it
 #   2. the build root's steps leave no mount and no process behind
 #      (scripts/lib/check-buildroot.sh)
-#   then, in two lanes that share the two cores:
-#   3. the release, made once into build-test-release/files/; the Windows
+#   3. the Qt for Windows (scripts/qt-mingw.sh), built once and then taken
+#      from the cache
+#   4. the release, made once into build-test-release/files/; the Windows
 #      build of the program, the simulator and every test, and the tests
 #      under Wine (scripts/root/test-windows.sh); the signing script on the
 #      simulator (scripts/lib/check-signing.sh); the release made again from
@@ -19,10 +19,14 @@
 #      release's Windows build (scripts/lib/check-signed-packages.sh), under
 #      a description with a blank and a wildcard that crosses into the build
 #      root as it is
-#   4. beside it: the README's test command, from a fresh clone on a fresh
-#      Debian 13 machine (scripts/buildroot.sh fresh); once the release is
-#      made, every package check on its files (scripts/check-release.sh),
-#      and a copy with one changed byte refused, naming the file
+#   from 3 on, beside them, each in a lane of its own:
+#   5. the README's test command, from a fresh clone on a fresh Debian 13
+#      machine (scripts/buildroot.sh fresh), which needs neither the Qt nor
+#      the release, and so shares the cores with the Qt build in a run
+#      that makes it
+#   6. once the release is made, every package check on its files
+#      (scripts/check-release.sh), and a copy with one changed byte refused,
+#      naming the file
 #
 # Ends with the time each part took and the Windows tests' summary line.
 # The roots and the Qt stay in the cache (PELLIX_CACHE, else
@@ -37,15 +41,13 @@ cd "$root"
 
 work=$root/build-test-release
 started=$(date +%s)
-part_started=$started
-# part NAME: starts timing the part NAME; the previous one ends.
-part=
+# part NAME: the part NAME of this lane starts, and the one before ends:
+# each lane notes its parts' start times in a file of its own
+# ($work/times.LANE), which the end turns into the table of times.
+lane_name=main
 part() {
-    _now=$(date +%s)
-    [ -z "$part" ] || printf '%6s s  %s\n' "$((_now - part_started))" "$part" >>"$work/times"
-    part=$1
-    part_started=$_now
-    [ -z "$part" ] || say "---- $part"
+    printf '%s %s\n' "$(date +%s)" "$1" >>"$work/times.$lane_name"
+    [ -z "$1" ] || say "---- $1"
 }
 
 # logged LOG CMD...: runs CMD with its output shown and kept in LOG; fails
@@ -57,15 +59,13 @@ logged() {
     [ "$(cat "$_log.status")" -eq 0 ] || fail "$* failed (above)"
 }
 
-# lane: the second lane (below), run as a process group of its own by
-# "test-release.sh --lane", so that an interrupted run ends all of it.
-lane() {
-    set -e
-    lane_part() {
-        printf '%s %s\n' "$(date +%s)" "$1" >>"$work/lane.times"
-        say "---- $1"
-    }
-    lane_part "the README's test command, from a fresh clone on a fresh Debian 13 machine"
+# The lanes beside the main one, each run by "test-release.sh --lane NAME".
+
+# debian13: the README's test command on a fresh Debian 13 machine. It
+# needs only the bare root, so in a run with an empty cache it shares the
+# cores with the Qt build.
+lane_debian13() {
+    part "the README's test command, from a fresh clone on a fresh Debian 13 machine"
     fresh=$work/debian13
     git clone -q "$root" "$fresh/pellix-flasher"
     (cd "$fresh/pellix-flasher" && ./scripts/buildroot.sh fresh ./scripts/test.sh) >"$fresh/log" 2>&1 || {
@@ -74,14 +74,18 @@ lane() {
     }
     grep -E '^(100% tests passed|check-deb|test-package)' "$fresh/log"
     rm -rf "$fresh"
+}
 
-    lane_part "waiting for the release"
+# checks: every package check on the release's files, as soon as the main
+# lane has made them. Most of it waits on Wine and on windows.
+lane_checks() {
+    part "waiting for the release"
     until [ -f "$work/released" ]; do sleep 2; done
 
-    lane_part "every package check on the release's files"
+    part "every package check on the release's files"
     "$root/scripts/check-release.sh" "$work/files"
 
-    lane_part "a release with a changed file is refused"
+    part "a release with a changed file is refused"
     mkdir "$work/changed"
     cp "$work/files"/* "$work/changed/"
     zip=$(cd "$work/changed" && find . -name '*-win64.zip' -printf '%f\n')
@@ -95,50 +99,69 @@ lane() {
         fail "check-release.sh refused the changed release without naming $zip"
     }
     say "refused, naming it: $(grep -F "FAIL: $zip" "$work/changed.log" | head -n 1)"
-
-    lane_part "done"
 }
+
 if [ "${1:-}" = --lane ]; then
-    lane
+    lane_name=$2
+    "lane_$lane_name"
+    part ""
     exit 0
 fi
+
+# in_background NAME CMD...: starts CMD as a process group of its own, so
+# that an interrupted run ends all of it; its output goes to $work/NAME.log,
+# shown when join_background has waited for it.
+jobs_started=
+in_background() {
+    _name=$1
+    shift
+    setsid "$@" >"$work/$_name.log" 2>&1 &
+    jobs_started="$jobs_started $_name:$!"
+}
+stop_background() {
+    for _job in $jobs_started; do
+        kill -TERM -- "-${_job#*:}" 2>/dev/null || true
+    done
+}
+# join_background: waits for all that in_background started, shows what
+# each said, and fails if one failed.
+join_background() {
+    _failed=
+    for _job in $jobs_started; do
+        _status=0
+        wait "${_job#*:}" || _status=$?
+        say "---- ${_job%%:*}, as it ran beside:"
+        cat "$work/${_job%%:*}.log"
+        [ "$_status" -eq 0 ] || _failed="$_failed ${_job%%:*}"
+    done
+    jobs_started=
+    [ -z "$_failed" ] || fail "these failed (above):$_failed"
+}
+trap 'stop_background' EXIT
+trap 'exit 1' HUP INT TERM
+
 rm -rf "$work"
 mkdir -p "$work"
-: >"$work/times"
 
 part "the packages this machine needs"
 "$root/scripts/install-deps.sh" windows
 
-part "the build roots and the Qt for Windows"
+part "the build root, and the bare root beside it"
+# debootstrap waits mostly on the mirror and the disk.
+in_background bare "$root/scripts/buildroot.sh" fresh true
 "$root/scripts/buildroot.sh" path >/dev/null
-# The bare root beside the Qt: debootstrap waits mostly on the mirror and the
-# disk, the Qt build on the two cores. A process group of its own, so that
-# an interrupted run ends debootstrap too.
-setsid "$root/scripts/buildroot.sh" fresh true >"$work/bare.log" 2>&1 &
-bare=$!
-trap 'kill -TERM -- "-$bare" 2>/dev/null || true' EXIT
-trap 'exit 1' HUP INT TERM
-"$root/scripts/qt-mingw.sh" >/dev/null
-bare_status=0
-wait "$bare" || bare_status=$?
-trap - EXIT HUP INT TERM
-cat "$work/bare.log"
-[ "$bare_status" -eq 0 ] || fail "making the bare root failed (above)"
+join_background
 
 part "the build root's steps leave no mount and no process behind"
 sh "$root/scripts/lib/check-buildroot.sh"
 
-# From here two lanes share the two cores, each about as long as the other:
-# this one makes the release, builds and runs the Windows tests, makes the
-# release again and signs; the other builds and tests on Debian 13, then
-# mostly waits on Wine and on windows (the package checks of the release's
-# files). Its output is shown when it is done. It starts only now, since the
-# check before tells its own steps from those that ran before it began.
-part "in a lane of its own: Debian 13, and the release's files checked"
-setsid sh "$root/scripts/test-release.sh" --lane >"$work/lane.log" 2>&1 &
-lane=$!
-trap 'kill -TERM -- "-$lane" 2>/dev/null || true' EXIT
-trap 'exit 1' HUP INT TERM
+# From here two lanes share the cores with this one: neither needs the Qt,
+# and the checks wait for the release.
+in_background debian13 sh "$root/scripts/test-release.sh" --lane debian13
+in_background checks sh "$root/scripts/test-release.sh" --lane checks
+
+part "the Qt for Windows"
+"$root/scripts/qt-mingw.sh" >/dev/null
 
 part "the release, made once"
 logged "$work/release.log" "$root/scripts/release.sh" "$work/files"
@@ -162,27 +185,31 @@ part "the release, made again under other conditions, is the same byte for byte"
 sh "$root/scripts/lib/check-reproducible.sh" "$work/files" "$work/release.log"
 
 part "signing: the package step signs with a throwaway certificate"
-# Beside the other lane's package checks: cpack reads the build, and each
-# writes its packages into a folder of its own.
+# Beside the package checks: cpack reads the build, and each round writes
+# its packages into a folder of its own.
 PELLIX_SIGN_DESCRIPTION="$(sed -n "s/^PELLIX_APP_NAME='\(.*\)'$/\1/p" "$root/build-windows-release/package-facts.sh") *" \
     "$root/scripts/buildroot.sh" run sh "$root/scripts/lib/check-signed-packages.sh" "$root/build-windows-release"
 
-part "waiting for the other lane"
-lane_status=0
-wait "$lane" || lane_status=$?
-trap - EXIT
-cat "$work/lane.log"
-[ "$lane_status" -eq 0 ] || fail "the lane of Debian 13 and the release's checks failed (above)"
-# The lane's parts, timed from the times it noted.
-prev=
-while read -r at name; do
-    [ -z "$prev" ] || printf '%6s s  (lane) %s\n' "$((at - prev))" "$prev_name" >>"$work/times"
-    prev=$at
-    prev_name=$name
-done <"$work/lane.times"
-
+part "waiting for the other lanes"
+join_background
 part ""
+
+# The table: for each lane, each part's time, from the start times noted.
 say "what each part took:"
-cat "$work/times"
+for file in "$work/times.main" "$work/times.debian13" "$work/times.checks"; do
+    lane=${file##*.}
+    prev=
+    while read -r at name; do
+        if [ -n "$prev" ]; then
+            if [ "$lane" = main ]; then
+                printf '%6s s  %s\n' "$((at - prev))" "$prev_name"
+            else
+                printf '%6s s  (%s) %s\n' "$((at - prev))" "$lane" "$prev_name"
+            fi
+        fi
+        prev=$at
+        prev_name=$name
+    done <"$file"
+done
 say "in all: $(($(date +%s) - started)) s"
 echo "$summary"
