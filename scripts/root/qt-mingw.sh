@@ -3,8 +3,9 @@
 # prefix as the last line. That Qt is Debian 13's own qt6-base source package,
 # Debian's patches included, cross-built with MinGW-w64 inside the Debian 13
 # build root (scripts/buildroot.sh), against the root's Qt host tools of the
-# same version (QT_HOST_PATH=/usr). It is built once for each source version,
-# compiler, set of options and toolchain file, and reused after. It never goes
+# same version (QT_HOST_PATH=/usr). It is built once for each version of the
+# source and of the toolchain's packages, set of options and toolchain file,
+# and reused after. It never goes
 # into the repository. Runs inside the root; scripts/qt-mingw.sh is the same
 # from the host.
 #
@@ -73,8 +74,22 @@ QT_OPTIONS="
 # The source is the one that the root's host tools were built from.
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 upstream=${version%%+*}
-compiler=$(x86_64-w64-mingw32-g++-posix --version | head -1)
-key=$(printf '%s\n%s\n%s\n' "$version" "$compiler" "$QT_OPTIONS" | cat - "$toolchain" | sha256sum | cut -c1-12)
+# What else makes the DLLs what they are, at the exact versions Debian
+# packages it: the compiler and its runtime DLLs, binutils, and mingw-w64's
+# headers and start-up code. An update of any of them makes another Qt, as
+# a compiler's version line would not tell a new package build.
+TOOLCHAIN_PACKAGES="
+binutils-mingw-w64-x86-64
+g++-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix-runtime
+mingw-w64-x86-64-dev
+qt6-base-dev-tools
+"
+# shellcheck disable=SC2086 # one argument a package
+versions=$(dpkg-query -W -f='${Package} ${Version}\n' $TOOLCHAIN_PACKAGES) ||
+    fail "the build root lacks one of:" $TOOLCHAIN_PACKAGES
+key=$(printf '%s\n%s\n' "$versions" "$QT_OPTIONS" | cat - "$toolchain" | sha256sum | cut -c1-12)
 prefix="$cache/qt-$upstream-mingw-$key"
 
 # One build at a time: a second caller (the two builds of the
