@@ -39,6 +39,7 @@ xdotool
 x11-utils
 xdg-utils
 shellcheck
+devscripts
 "
 
 if [ "${1:-}" = windows ]; then

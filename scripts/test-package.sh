@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the .deb the documented way (scripts/package.sh) and checks its
-# contents and dependencies; then, on a virtual display, installs it with
+# contents, dependencies and hardening; then, on a virtual display, installs it with
 # apt-get, checks what menus and software centres see, starts the installed
 # program from its menu entry, closes it with Alt+X and removes the package
 # again (scripts/lib/check-deb.sh); then once more over a planted package of
@@ -71,6 +71,10 @@ for name in $needed; do
     [ -n "$owner" ] || fail "no package owns $lib"
     has_dependency "$owner" || fail "$name comes from $owner, which Depends does not name"
 done
+
+# Protected as Debian's own packages are.
+sh "$root/scripts/lib/check-elf-hardening.sh" "$work/root$exe" "$root/build-release" ||
+    fail "the packaged program is not hardened"
 
 # Installed, looked at and started the way a user does, on a virtual display.
 xvfb-run -a -s '-screen 0 1024x768x24' \

@@ -1,0 +1,66 @@
+#!/bin/sh
+# Holds a Linux program to the protections that Debian builds its packages
+# with, as devscripts' hardening-check reads them from the file:
+#   check-elf-hardening.sh PROGRAM BUILD_DIR
+# PROGRAM is the packaged program, BUILD_DIR the build it comes from. Every
+# line must say yes, but for two that hardening-check cannot tell from a
+# program linked on Debian, which are checked in the build instead:
+# - stack clash protection shows only in a function whose frame exceeds a
+#   page, which the program may not have ("unknown"): then every compile
+#   command of the build must have asked for it;
+# - control-flow protection shows as a note that the linker keeps only if
+#   every object has it, and Debian's C library start files (crti.o and
+#   Scrt1.o, whose _init has no endbr64) have not, on Debian 12 and 13
+#   alike: then every object compiled for the program must carry it. Forcing
+#   the note onto the program (ld -z ibt) would claim it for code without it.
+set -eu
+PROG=elf-hardening
+# shellcheck source=messages.sh
+. "$(dirname "$0")/messages.sh"
+[ $# -eq 2 ] || fail "usage: check-elf-hardening.sh PROGRAM BUILD_DIR"
+program=$1
+build=$2
+command -v hardening-check >/dev/null || fail "hardening-check is missing (devscripts)"
+report=$(hardening-check "$program" || true)
+printf '%s\n' "$report"
+
+failed=0
+line() {
+    printf '%s\n' "$report" | sed -n "s/^ $1: //p"
+}
+for name in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+    'Read-only relocations' 'Immediate binding' 'Stack clash protection' 'Control flow integrity'; do
+    case $(line "$name") in
+    yes*) continue ;;
+    "unknown, no -fstack-clash-protection instructions found")
+        commands=$build/compile_commands.json
+        [ -f "$commands" ] || fail "no $commands to tell whether the build asked for stack clash protection"
+        without=$(awk -F'"' '$2 == "command" { asked = index($0, "-fstack-clash-protection") }
+            $2 == "file" && !asked { print $4 }' "$commands")
+        if [ -z "$without" ]; then
+            say "$name: no function of the program needs the probes; every compile command asked for them"
+            continue
+        fi
+        warn "$name: compiled without it: $without"
+        ;;
+    "no, not found!")
+        if [ "$name" = 'Control flow integrity' ]; then
+            objects=$(find "$build/gui" -name '*.o' | LC_ALL=C sort)
+            [ -n "$objects" ] || fail "no objects of the program in $build/gui"
+            plain=""
+            for object in $objects; do
+                readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || plain="$plain ${object#"$build"/}"
+            done
+            if [ -z "$plain" ]; then
+                say "$name: all $(echo "$objects" | wc -l) objects of the program carry it; the C library's start files do not"
+                continue
+            fi
+            warn "$name: compiled without it:$plain"
+        fi
+        ;;
+    esac
+    warn "$name: not protected"
+    failed=1
+done
+[ "$failed" -eq 0 ] || fail "$program lacks a protection (above)"
+say "$program has every protection"
