@@ -53,7 +53,8 @@ SUITE=trixie
 # virtual display and what drives and photographs it; the tools that the
 # package checks use, and what the reproducibility check varies (a second
 # locale, REPRO_LOCALE, and a moved clock); strip-nondeterminism, which puts
-# the ZIP's entries in order where CPack cannot be told to.
+# the ZIP's entries in order where CPack cannot be told to; pefile, with
+# which the Windows files' protections are read.
 PACKAGES="
 appstream
 binutils
@@ -79,6 +80,7 @@ nsis
 openssl
 osslsigncode
 procps
+python3-pefile
 qt6-base-dev
 qt6-base-dev-tools
 qt6-qpa-plugins

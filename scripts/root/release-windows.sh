@@ -3,8 +3,9 @@
 # scripts/release.sh after the .deb: the Windows build (preset
 # windows-release, in build-windows-release/), its ZIP and installer, the
 # archive of the Qt source they carry, and the bill of materials of all
-# three packages. SOURCE_DATE_EPOCH and PELLIX_COMMIT come from the host,
-# as the root has no git.
+# three packages; the protections of the programs and DLLs in them are
+# checked on the way (check-pe-hardening.sh). SOURCE_DATE_EPOCH and
+# PELLIX_COMMIT come from the host, as the root has no git.
 set -eu
 umask 022
 PROG=release
@@ -27,6 +28,7 @@ rm -rf "$build"
 "$root/scripts/build.sh" windows-release
 say "the Windows packages"
 cpack --preset windows-release
+sh "$root/scripts/root/check-pe-hardening.sh" "$build"
 
 # shellcheck source=/dev/null
 . "$build/package-facts.sh"
