@@ -1,13 +1,14 @@
 #!/bin/sh
 # Writes the SBOM of a release: one SPDX 2.3 document, in the tag-value form
 # that Qt's own SBOM has, of what the packages contain:
-#   sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER
+#   sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER RECORD
 #
 # BUILD_FACTS is the package-facts.sh of the Windows build; QT_PREFIX the Qt
 # for Windows that it carries (scripts/qt-mingw.sh); DEB, ZIP and INSTALLER
-# the three packages. The environment gives SOURCE_DATE_EPOCH, the time that
-# the document says it was made, and PELLIX_COMMIT, the full hash of the git
-# commit that the packages were built from. Run inside the Debian 13 build
+# the three packages, RECORD the record of what built them
+# (scripts/lib/build-record.sh). The environment gives SOURCE_DATE_EPOCH, the
+# time that the document says it was made, and PELLIX_COMMIT, the full hash
+# of the git commit that the packages were built from. Run inside the Debian 13 build
 # root, whose dpkg knows the MinGW-w64 packages that the runtime DLLs come
 # from.
 #
@@ -18,7 +19,8 @@
 # as Qt's SBOM names it (read by windows/qt-sbom.awk, as the notices read
 # it); the MinGW-w64 runtime. The same packages give the same bytes: no
 # clock, host, user or temporary path goes in, and every list is sorted or
-# in the order of its source. scripts/lib/check-sbom.sh checks the result.
+# in the order of its source. The build record is listed with its SHA-256,
+# as a file that describes the program. scripts/lib/check-sbom.sh checks the result.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 PROG=sbom
@@ -29,13 +31,14 @@ PROG=sbom
 LC_ALL=C
 export LC_ALL
 
-[ $# -eq 6 ] || fail "usage: sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER"
+[ $# -eq 7 ] || fail "usage: sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER RECORD"
 out=$1
 qt=$3
 deb=$4
 zip=$5
 installer=$6
-for file in "$2" "$deb" "$zip" "$installer" "$qt/.complete"; do
+record=$7
+for file in "$2" "$deb" "$zip" "$installer" "$record" "$qt/.complete"; do
     [ -f "$file" ] || fail "$file is missing"
 done
 case "${SOURCE_DATE_EPOCH:-}" in
@@ -121,6 +124,8 @@ bin=$(awk -F '\t' -v e="/$exe" 'substr($2, length($2) - length(e) + 1) == e { pr
 zip_name=$(basename "$zip")
 installer_name=$(basename "$installer")
 deb_name=$(basename "$deb")
+record_name=$(basename "$record")
+record_sum=$(sha 256 "$record")
 zip_sum=$(sha 256 "$zip")
 installer_sum=$(sha 256 "$installer")
 deb_sum=$(sha 256 "$deb")
@@ -128,6 +133,7 @@ program_id=SPDXRef-Package-$(spdx_id "$PELLIX_PACKAGE_NAME")
 zip_id=SPDXRef-Package-$(spdx_id "$zip_name")
 installer_id=SPDXRef-Package-$(spdx_id "$installer_name")
 deb_id=SPDXRef-Package-$(spdx_id "$deb_name")
+record_id=SPDXRef-Package-$(spdx_id "$record_name")
 supplier="Organization: $PELLIX_VENDOR_COMPANY ($PELLIX_VENDOR_EMAIL)"
 # The program is under the MIT licence, which LICENSE is the text of; its
 # copyright line is the one there.
@@ -340,9 +346,10 @@ TEXT
 }
 
 # ---- Relationships ----
-for id in "$zip_id" "$installer_id" "$deb_id"; do
+for id in "$zip_id" "$installer_id" "$deb_id" "$record_id"; do
     relate SPDXRef-DOCUMENT DESCRIBES "$id"
 done
+relate "$record_id" METAFILE_OF "$program_id"
 # contains TABLE PACKAGE: PACKAGE contains the files of TABLE and the program.
 contains() {
     cut -f 1 "$work/$1.files" | while read -r _id; do
@@ -375,11 +382,12 @@ done <"$work/runtime-dlls"
 # ---- The document ----
 created=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ)
 # The same packages name the same document; other packages, another.
-packages_hash=$(printf '%s  %s\n' "$zip_sum" "$zip_name" "$installer_sum" "$installer_name" "$deb_sum" "$deb_name" |
+packages_hash=$(printf '%s  %s\n' "$zip_sum" "$zip_name" "$installer_sum" "$installer_name" "$deb_sum" "$deb_name" "$record_sum" "$record_name" |
     sort | sha256sum | cut -c 1-16)
 document_comment=$(text "What the packages of $PELLIX_APP_NAME $PELLIX_VERSION contain: the Windows ZIP $zip_name, the Windows installer $installer_name and the Linux package $deb_name.")
 source_info=$(text "Built from the git commit $PELLIX_COMMIT.")
 program_copyright=$(text "$program_copyright")
+record_comment=$(text "What built the packages: the systems that took part, each with the exact version of every package installed in it, the Qt source, the toolchain, the commit and its time.")
 installer_comment=$(text "Installs the folder that $zip_name holds, with an uninstaller, Uninstall.exe, that the installer makes.")
 zip_code=$(verification_code "$work/zip.files")
 deb_code=$(verification_code "$work/deb.files")
@@ -456,6 +464,22 @@ PackageCopyrightText: NOASSERTION
 PrimaryPackagePurpose: INSTALL
 TEXT
     files_of "$work/deb.files"
+    cat <<TEXT
+
+PackageName: $PELLIX_APP_NAME build record
+SPDXID: $record_id
+PackageVersion: $PELLIX_VERSION
+PackageFileName: $record_name
+PackageSupplier: $supplier
+PackageDownloadLocation: NOASSERTION
+FilesAnalyzed: false
+PackageChecksum: SHA256: $record_sum
+PackageLicenseConcluded: NOASSERTION
+PackageLicenseDeclared: NOASSERTION
+PackageCopyrightText: NOASSERTION
+PackageComment: $record_comment
+PrimaryPackagePurpose: FILE
+TEXT
     # shellcheck disable=SC2013 # package names hold no blanks
 for package in $(cut -f 1 "$work/runtime-dlls" | sort -u); do
         runtime_package "$package"

@@ -16,8 +16,9 @@
 #                     installer over the version before it, into a folder
 #                     of the user's, twice, over one whose uninstaller fails,
 #                     and the uninstall (scripts/lib/check-windows-upgrades.sh)
-#   the SBOM          against every file of the ZIP and the .deb and the
-#                     versions that the notices name (scripts/lib/check-sbom.sh)
+#   the SBOM          against every file of the ZIP and the .deb, the build
+#                     record and the versions that the notices name
+#                     (scripts/lib/check-sbom.sh)
 #   the Qt source     a whole Debian source package, the one the notices name
 #   the signatures    when DIR has them (*.sig): the installer and the ZIP's
 #                     program verify against PELLIX_SIGN_CAFILE (default: the
@@ -91,7 +92,7 @@ facts=$work/facts/package-facts.sh
 . "$facts"
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb
-for name in "$deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx"; do
+for name in "$deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx" "$base.buildinfo"; do
     [ -f "$dir/$name" ] || fail "no $name in $dir: is this clone at the release's commit?"
 done
 cp "$dir"/* "$work/files/"

@@ -11,6 +11,10 @@
 #                                   their THIRD-PARTY-NOTICES.txt promises
 #   NAME-VERSION.spdx               the bill of materials of the three packages
 #                                   (SPDX 2.3, packaging/sbom.sh)
+#   NAME-VERSION.buildinfo          what built them: the host's and the build
+#                                   root's packages, each at its version, the
+#                                   Qt source, the toolchain, the commit
+#                                   (scripts/lib/build-record.sh)
 #   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
 #                                   the uninstaller and the installer, detached
 #   SHA256SUMS                      their checksums, for sha256sum -c
@@ -132,6 +136,8 @@ rm -rf "$root/build-release"
 set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
 { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "not one .deb of version $PELLIX_VERSION in build-release/: $*"
 deb=$1
+# What the host had installed as it built, but what the build makes.
+sh "$root/scripts/lib/build-record.sh" environment host "$PELLIX_PACKAGE_NAME" >"$root/build-release/host-environment"
 
 say "the Windows packages and Qt's source, in the Debian 13 build root"
 conditions "on the host"
@@ -139,7 +145,8 @@ conditions "on the host"
 
 windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 set -- "$deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
-    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.spdx"
+    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.spdx" \
+    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.buildinfo"
 # The detached signatures: those that signing wrote beside the packages, or
 # those that were attached.
 if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
@@ -147,7 +154,7 @@ if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
 elif [ -n "${PELLIX_SIGNATURES:-}" ]; then
     set -- "$@" "$PELLIX_SIGNATURES/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION"-win64*.sig
 fi
-[ $# -eq 5 ] || [ $# -eq 8 ] || fail "not the three detached signatures: $*"
+[ $# -eq 6 ] || [ $# -eq 9 ] || fail "not the three detached signatures: $*"
 for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"

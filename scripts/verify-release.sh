@@ -1,9 +1,14 @@
 #!/bin/sh
 # Checks a published release against the commit it was made from:
-#   verify-release.sh DIR
+#   verify-release.sh [--environment] DIR
 # DIR holds the release's files as scripts/release.sh made them. Run from a
 # clean clone at the release's commit, on a Debian 12 machine as root, like
-# release.sh: it builds the release again into a folder of its own, attaching
+# release.sh. It first compares this machine and its build root with the
+# release's build record, and names each package whose version differs from
+# the record's, or that only one of them has: a rebuild with other packages
+# may differ for that reason alone (PELLIX_BUILD_RECORD naming the record
+# makes the build root from it: scripts/buildroot.sh); --environment stops
+# there, and exits 0 only if nothing differs. Then it builds the release again into a folder of its own, attaching
 # DIR's detached signatures (*.sig) where DIR has them, and compares every
 # file by name. Each is reported identical or different (with the first byte
 # that differs and the start of diffoscope's report); a file that only one of
@@ -24,7 +29,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/messages.sh
 . "$root/scripts/lib/messages.sh"
 
-[ $# -eq 1 ] || fail "usage: verify-release.sh DIR"
+environment_only=
+if [ "${1:-}" = --environment ]; then
+    environment_only=yes
+    shift
+fi
+[ $# -eq 1 ] || fail "usage: verify-release.sh [--environment] DIR"
 [ -d "$1" ] || fail "no folder $1"
 dir=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || fail "needs root, like scripts/release.sh"
@@ -41,6 +51,33 @@ fi
 tmp=$(mktemp -d /var/tmp/verify-release.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 trap 'exit 1' HUP INT TERM
+
+# What built the release, against what would build it again.
+set -- "$dir"/*.buildinfo
+if [ -f "$1" ]; then
+    record=$1
+    lib=$root/scripts/lib
+    product=$(sed -n 's/^Source: //p' "$record")
+    sh "$lib/build-record.sh" environment host "$product" >"$tmp/host"
+    "$root/scripts/buildroot.sh" run sh "$lib/build-record.sh" environment build-root >"$tmp/build-root"
+    differ=0
+    for system in host build-root; do
+        sh "$lib/build-record.sh" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.differences" || differ=1
+        sed 's/^/verify-release: /' "$tmp/$system.differences"
+    done
+    if [ "$differ" -eq 0 ]; then
+        say "this machine and its build root have every package at the version of $(basename "$record")"
+    else
+        say "WARNING: $(cat "$tmp"/*.differences | wc -l) packages differ from $(basename "$record") (above); files that differ may differ for that reason"
+    fi
+else
+    [ -z "$environment_only" ] || fail "$dir holds no build record (*.buildinfo)"
+    say "WARNING: $dir holds no build record (*.buildinfo): what built it is not known"
+fi
+if [ -n "$environment_only" ]; then
+    [ "$differ" -eq 0 ] || fail "packages differ from the build record (above)"
+    exit 0
+fi
 
 if ls "$dir"/*.sig >/dev/null 2>&1; then
     PELLIX_SIGNATURES=$dir

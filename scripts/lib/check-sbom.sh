@@ -1,15 +1,17 @@
 #!/bin/sh
 # Checks the SBOM of a release (packaging/sbom.sh) against the packages it
 # describes:
-#   check-sbom.sh SPDX ZIP NOTICES [DEB]
-# NOTICES is the THIRD-PARTY-NOTICES.txt of the ZIP. Fails when the document
-# is not well-formed SPDX 2.3 (header, tag-value lines, one SPDXID each, a
-# name, download location and SHA-1 where SPDX wants them, relationships
-# between elements it defines, a text for every LicenseRef it uses); when a
-# file of the ZIP or the .deb is not listed in its package with its SHA-256,
-# or one is listed that the package lacks; when a package's own SHA-256 is
-# wrong; or when the versions of Qt, FreeType, HarfBuzz, libpng, zlib and
-# PCRE2 differ from those that NOTICES names. Prints what it compared.
+#   check-sbom.sh SPDX ZIP NOTICES [DEB [RECORD]]
+# NOTICES is the THIRD-PARTY-NOTICES.txt of the ZIP, RECORD the release's
+# build record. Fails when the document is not well-formed SPDX 2.3 (header,
+# tag-value lines, one SPDXID each, a name, download location and SHA-1
+# where SPDX wants them, relationships between elements it defines, a text
+# for every LicenseRef it uses); when a file of the ZIP or the .deb is not
+# listed in its package with its SHA-256, or one is listed that the package
+# lacks; when a package's own SHA-256 is wrong, or the build record is not
+# listed with its own; or when the versions of Qt, FreeType, HarfBuzz,
+# libpng, zlib and PCRE2 differ from those that NOTICES names. Prints what
+# it compared.
 #
 # It reads the SPDX text itself rather than with the generator's code, so that
 # a fault in how both read SPDX cannot hide.
@@ -18,12 +20,13 @@ PROG=check-sbom
 # shellcheck source=messages.sh
 . "$(dirname "$0")/messages.sh"
 
-[ $# -eq 3 ] || [ $# -eq 4 ] || fail "usage: check-sbom.sh SPDX ZIP NOTICES [DEB]"
+{ [ $# -ge 3 ] && [ $# -le 5 ]; } || fail "usage: check-sbom.sh SPDX ZIP NOTICES [DEB [RECORD]]"
 spdx=$1
 zip=$2
 notices=$3
 deb=${4:-}
-for file in "$spdx" "$zip" "$notices" ${deb:+"$deb"}; do
+record=${5:-}
+for file in "$spdx" "$zip" "$notices" ${deb:+"$deb"} ${record:+"$record"}; do
     [ -s "$file" ] || fail "$file is missing or empty"
 done
 # The sections of NOTICES whose versions the SBOM must give, by their titles
@@ -172,6 +175,13 @@ if [ -n "$deb" ]; then
     mkdir "$work/unpacked"
     dpkg-deb -x "$deb" "$work/unpacked" || fail "cannot unpack $deb"
     package_files "$deb"
+fi
+if [ -n "$record" ]; then
+    _name=$(basename "$record")
+    _sum=$(sha256sum <"$record" | cut -d ' ' -f 1)
+    awk -F '\t' -v f="$_name" -v s="$_sum" '$1 == "package" && $5 == f && $6 == s { found = 1 } END { exit !found }' \
+        "$work/elements" || fail "the build record $_name is not listed with its SHA-256 $_sum"
+    say "the build record $_name, with its SHA-256"
 fi
 
 # ---- The versions that the notices name ----

@@ -27,6 +27,7 @@ zip=$files/$base-win64.zip
 installer=$files/$base-win64.exe
 qt_source=$files/$base-qt-source.tar.xz
 spdx=$files/$base.spdx
+record=$files/$base.buildinfo
 
 # failed FILE WHY: notes that FILE failed, and why.
 failed() {
@@ -70,7 +71,7 @@ xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
 say "the SBOM, against the packages and their notices"
 unzip -q -j "$zip" '*/THIRD-PARTY-NOTICES.txt' -d "$work" ||
     failed "$zip" "holds no THIRD-PARTY-NOTICES.txt"
-sh "$lib/check-sbom.sh" "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$deb" ||
+sh "$lib/check-sbom.sh" "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$deb" "$record" ||
     failed "$spdx" "does not describe the packages (above)"
 
 # ---- the Qt source ----
