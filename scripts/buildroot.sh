@@ -10,12 +10,20 @@
 #                                  minimal system, nothing else installed), so
 #                                  that what CMD installs or changes there is
 #                                  gone when it ends
-#   buildroot.sh upgrade           takes Debian 13's published updates into the root
+#   buildroot.sh upgrade           makes the root anew from Debian 13's archive
+#                                  as it is now, with its published updates:
+#                                  another root, if any package has changed
 #
 # The root is made with debootstrap into the cache folder (PELLIX_CACHE, else
 # $XDG_CACHE_HOME/pellix-flasher, else ~/.cache/pellix-flasher), outside the
-# repository, and keyed by the suite, its apt sources and the package list: it
-# is reused while they stay as they are and made anew when one changes. Its
+# repository, and keyed by the suite, its apt sources and the package list,
+# and by the exact version of every package installed in it: it is reused
+# while they stay as they are and made anew when one of the first changes;
+# upgrade makes a new one. With PELLIX_BUILD_RECORD naming a release's build
+# record (scripts/lib/build-record.sh), the root is made from it instead:
+# every package at the version that the record lists, from the mirror given
+# (for versions that have left Debian's archive, a dated snapshot of it), and
+# a version that the mirror lacks is named. Its
 # packages come from its own apt sources, which name the Debian mirror that
 # the host's own apt sources use (so a machine behind a local mirror or proxy
 # works as it is), or the one that PELLIX_DEBIAN_MIRROR and
@@ -42,7 +50,8 @@ set -eu
 PROG=buildroot
 # shellcheck source=lib/messages.sh
 . "$(dirname "$0")/lib/messages.sh"
-self=$(cd "$(dirname "$0")" && pwd)/buildroot.sh
+here=$(cd "$(dirname "$0")" && pwd)
+self=$here/buildroot.sh
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
 
@@ -132,7 +141,18 @@ deb-src $MIRROR $SUITE-updates main
 deb-src $SECURITY_MIRROR $SUITE-security main"
 
 key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
-ROOT="$cache/debian13-root-$key"
+# A root's folder is named by that key and by the list of the packages
+# installed in it, each at its version: a root made later, from a newer
+# archive, is another folder, and none is changed in place.
+ROOT_PREFIX="$cache/debian13-root-$key"
+ROOT=
+RECORD_LIST=
+if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
+    [ -f "$PELLIX_BUILD_RECORD" ] || fail "PELLIX_BUILD_RECORD names no file: $PELLIX_BUILD_RECORD"
+    RECORD_LIST=$(sh "$here/lib/build-record.sh" packages "$PELLIX_BUILD_RECORD" build-root) ||
+        fail "$PELLIX_BUILD_RECORD is no build record with a build root"
+    ROOT="$ROOT_PREFIX-$(printf '%s\n' "$RECORD_LIST" | sha256sum | cut -c1-12)"
+fi
 bare_key=$(printf '%s\n%s\n' "$SUITE" "$SOURCES" | sha256sum | cut -c1-12)
 BARE_ROOT="$cache/debian13-bare-$bare_key"
 
@@ -276,30 +296,103 @@ make_bare() {
     done
 }
 
-# make_root: debootstrap into a folder beside the root, install the packages,
-# then give it the root's name, so that a root is only ever found whole.
+# list_of FOLDER: the packages installed in the root FOLDER, a line each,
+# NAME=VERSION, as a build record lists them; also written to the root's
+# /.pellix-packages, the paragraph that a build record takes.
+list_of() {
+    in_root "$1" sh "$repo/scripts/lib/build-record.sh" environment build-root >"$1/.pellix-packages"
+    sh "$repo/scripts/lib/build-record.sh" packages "$1/.pellix-packages" build-root
+}
+
+# make_root: debootstrap into a folder beside the roots, install the
+# packages, then give it the name that its package list makes, so that a
+# root is only ever found whole. With a build record (RECORD_LIST), every
+# package at the version that the record gives: a version that the mirror
+# lacks is named, and one that the record lacks is removed again.
 make_root() {
-    partial="$ROOT.partial"
-    warn "making the Debian 13 ($SUITE) root $ROOT"
+    if [ -n "$RECORD_LIST" ]; then
+        partial="$ROOT.partial"
+        warn "making the Debian 13 ($SUITE) root $ROOT from the build record $PELLIX_BUILD_RECORD"
+    else
+        partial="$ROOT_PREFIX.partial"
+        warn "making the Debian 13 ($SUITE) root $ROOT_PREFIX-* from the archive as it is"
+    fi
     bootstrap "$partial"
     printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
         >"$partial/etc/apt/apt.conf.d/90pellix"
-    # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
-    in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
-        'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean &&
-         localedef -i "${0%%.*}" -f "${0#*.}" "$0"' "$REPRO_LOCALE" $PACKAGES \
-        >"$cache/root-packages.log" 2>&1 || {
-        tail -30 "$cache/root-packages.log" >&2
-        fail "installing the root's packages failed; the whole log is $cache/root-packages.log"
-    }
+    log=$cache/root-packages.log
+    if [ -n "$RECORD_LIST" ]; then
+        # A dated snapshot of Debian's archive serves versions that have left
+        # it; its Release files are past their Valid-Until by then. apt still
+        # checks their signatures, and every version is pinned.
+        printf 'Acquire::Check-Valid-Until "false";\n' >"$partial/etc/apt/apt.conf.d/91pellix-record"
+        # shellcheck disable=SC2086,SC2046 # one argument a package
+        in_root "$partial" sh -c 'apt-get update -qq && apt-cache madison "$@"' sh \
+            $(printf '%s\n' "$RECORD_LIST" | sed 's/=.*//') >"$cache/record-available" 2>"$log" || {
+            tail -30 "$log" >&2
+            fail "reading the mirror's packages failed; the whole log is $log"
+        }
+        lacking=$(printf '%s\n' "$RECORD_LIST" | awk -F ' [|] ' '
+            FNR == NR { gsub(/ /, "", $1); gsub(/ /, "", $2); have[$1 "=" $2] = 1; next }
+            !($0 in have) { sub(/=/, " "); print "  " $0 }' "$cache/record-available" -)
+        if [ -n "$lacking" ]; then
+            rm -rf "$partial"
+            printf '%s\n' "$lacking" >&2
+            fail "the mirror $MIRROR lacks these versions of the record (above): give a snapshot of Debian's archive from the record's time as PELLIX_DEBIAN_MIRROR and PELLIX_DEBIAN_SECURITY_MIRROR"
+        fi
+        # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
+        in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
+            'apt-get install -y -qq --allow-downgrades "$@" && apt-get clean' sh $RECORD_LIST >>"$log" 2>&1 || {
+            tail -30 "$log" >&2
+            fail "installing the record's packages failed; the whole log is $log"
+        }
+        extra=$(list_of "$partial" | grep -vxF "$RECORD_LIST" | sed 's/=.*//' || true)
+        if [ -n "$extra" ]; then
+            # shellcheck disable=SC2086,SC2016 # one argument a package
+            in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
+                'apt-get purge -y -qq --allow-remove-essential "$@"' sh $extra >>"$log" 2>&1 || {
+                tail -30 "$log" >&2
+                fail "removing what the record lacks failed ($extra); the whole log is $log"
+            }
+        fi
+    else
+        # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
+        in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \
+            'apt-get update -qq && apt-get install -y -qq "$@" && apt-get clean' sh $PACKAGES >"$log" 2>&1 || {
+            tail -30 "$log" >&2
+            fail "installing the root's packages failed; the whole log is $log"
+        }
+    fi
+    # shellcheck disable=SC2016 # expanded in the root
+    in_root "$partial" sh -c 'localedef -i "${0%%.*}" -f "${0#*.}" "$0"' "$REPRO_LOCALE" >>"$log" 2>&1 ||
+        fail "making the locale $REPRO_LOCALE failed; the whole log is $log"
+    list=$(list_of "$partial")
+    if [ -n "$RECORD_LIST" ]; then
+        [ "$list" = "$RECORD_LIST" ] || {
+            sh "$repo/scripts/lib/build-record.sh" compare "$PELLIX_BUILD_RECORD" build-root "$partial/.pellix-packages" >&2 || true
+            fail "the root made from the record does not hold exactly its packages (above)"
+        }
+        printf '%s\n' "$RECORD_LIST" >"$partial/.pellix-record"
+    else
+        ROOT="$ROOT_PREFIX-$(printf '%s\n' "$list" | sha256sum | cut -c1-12)"
+    fi
     # shellcheck disable=SC2086 # one line a package
     printf '%s\n' "$SUITE" $PACKAGES >"$partial/.pellix-root"
-    mv "$partial" "$ROOT"
-    # Roots of other keys are out of date, but for those a step runs in.
-    for old in "$cache"/debian13-root-*; do
-        [ "$old" = "$ROOT" ] || in_use "$old" || rm -rf "$old"
-    done
-    warn "done"
+    if [ -d "$ROOT" ]; then
+        # The archive has not changed since that root was made.
+        rm -rf "$partial"
+        warn "$ROOT has the same packages already; it stays"
+    else
+        mv "$partial" "$ROOT"
+    fi
+    # Other roots are out of date, but for those a step runs in; a root made
+    # from a record leaves the others as they are.
+    if [ -z "$RECORD_LIST" ]; then
+        for old in "$cache"/debian13-root-*; do
+            [ "$old" = "$ROOT" ] || in_use "$old" || rm -rf "$old"
+        done
+    fi
+    warn "done: $ROOT, $(printf '%s\n' "$list" | wc -l) packages"
 }
 
 # usable FOLDER MARKER WHAT: whether FOLDER was made whole under ordinary
@@ -327,12 +420,41 @@ make_if_missing() {
     "$4"
 }
 
+# find_root: sets ROOT to the newest usable root of this key that was made
+# from the archive (not from a record), or to nothing.
+find_root() {
+    if [ -d "$ROOT_PREFIX.partial" ]; then
+        warn "the build root $ROOT_PREFIX.partial was left half-made by a run that was stopped; it goes"
+        rm -rf "$ROOT_PREFIX.partial"
+    fi
+    ROOT=
+    for _candidate in "$ROOT_PREFIX"-*; do
+        [ ! -f "$_candidate/.pellix-record" ] || continue
+        usable "$_candidate" .pellix-root "the build root" || continue
+        if [ -z "$ROOT" ] || [ -n "$(find "$_candidate/.pellix-root" -newer "$ROOT/.pellix-root")" ]; then
+            ROOT=$_candidate
+        fi
+    done
+}
+
+# ensure_root [anew]: the root of the build record, or the newest one made
+# from the archive; made if missing, or with "anew" from the archive as it
+# is now (which is another root if any package has changed since).
 ensure_root() {
     mkdir -p "$cache"
     # One maker at a time; the others wait and then find it made.
     exec 9>"$cache/.root.lock"
     flock 9
-    make_if_missing "$ROOT" .pellix-root "the build root" make_root
+    if [ -n "$RECORD_LIST" ]; then
+        make_if_missing "$ROOT" .pellix-root "the build root" make_root
+    else
+        find_root
+        if [ -z "$ROOT" ] || [ "${1:-}" = anew ]; then
+            [ "${PELLIX_CACHE_READONLY:-}" != yes ] ||
+                fail "the build root $ROOT_PREFIX-* is missing, and this run may not make it (PELLIX_CACHE_READONLY=yes): make it first under ordinary conditions (scripts/buildroot.sh path)"
+            make_root
+        fi
+    fi
     exec 9>&-
 }
 
@@ -375,9 +497,8 @@ fresh)
     exit "$status"
     ;;
 upgrade)
-    ensure_root
-    in_root "$ROOT" env DEBIAN_FRONTEND=noninteractive sh -c \
-        'apt-get update -qq && apt-get upgrade -y -qq && apt-get clean'
+    [ -z "$RECORD_LIST" ] || fail "a root made from a build record has the record's versions; it is not upgraded"
+    ensure_root anew
     ;;
 *)
     fail "usage: buildroot.sh path | run CMD [ARG...] | fresh CMD [ARG...] | upgrade"

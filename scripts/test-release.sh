@@ -26,7 +26,11 @@
 #      that makes it
 #   6. once the release is made, every package check on its files
 #      (scripts/check-release.sh), and a copy with one changed byte refused,
-#      naming the file
+#      naming the file; this machine and its build root compared with the
+#      release's build record (scripts/verify-release.sh --environment), and
+#      a package of another version named; a build root made from the
+#      record, in a cache of its own, holding exactly the recorded versions,
+#      and a version that the mirror lacks named
 #
 # Ends with the time each part took and the Windows tests' summary line.
 # The roots and the Qt stay in the cache (PELLIX_CACHE, else
@@ -99,6 +103,56 @@ lane_checks() {
         fail "check-release.sh refused the changed release without naming $zip"
     }
     say "refused, naming it: $(grep -F "FAIL: $zip" "$work/changed.log" | head -n 1)"
+
+    part "the build record: this machine compared with it, and a root made from it"
+    record=$(find "$work/files" -name '*.buildinfo')
+    "$root/scripts/verify-release.sh" --environment "$work/files"
+    # A record whose host had another version of one package.
+    mkdir "$work/recorded"
+    cp "$work/files"/* "$work/recorded/"
+    moved=$(awk '/^Environment: host$/ { p = 1 } p && /^ base-files:/ { print; exit }' "$record")
+    [ -n "$moved" ] || fail "the record lists no base-files of the host"
+    sed -i "/^Environment: host\$/,/^\$/ s/^ base-files:\([^ ]*\) (= .*)\$/ base-files:\1 (= 0.0-recorded)/" "$work/recorded/${record##*/}"
+    if "$root/scripts/verify-release.sh" --environment "$work/recorded" >"$work/recorded.log" 2>&1; then
+        cat "$work/recorded.log"
+        fail "verify-release.sh found nothing that differs from a record with another base-files"
+    fi
+    grep -q '^verify-release: host: base-files 0.0-recorded in the record, .* here$' "$work/recorded.log" || {
+        cat "$work/recorded.log"
+        fail "verify-release.sh did not name base-files"
+    }
+    say "named: $(grep 'host: base-files' "$work/recorded.log")"
+    # Roots made from the record, in a cache of their own, so that the roots
+    # that the other lanes use stay as they are.
+    records=$(mktemp -d /var/tmp/pellix-record.XXXXXX)
+    trap 'rm -rf "$records"' EXIT
+    if ! PELLIX_CACHE=$records/cache PELLIX_BUILD_RECORD=$record "$root/scripts/buildroot.sh" run \
+        sh "$root/scripts/lib/build-record.sh" environment build-root >"$records/made" 2>"$records/log"; then
+        cat "$records/log"
+        # The cache's root may be older than the archive: then the mirror
+        # lacks some of its versions, and must say which.
+        grep -q "the mirror .* lacks these versions of the record" "$records/log" ||
+            fail "no build root made from the record"
+        warn "this cache's build root is older than the mirror's packages: no root made from its record here"
+    else
+        sh "$root/scripts/lib/build-record.sh" compare "$record" build-root "$records/made" ||
+            fail "the root made from the record differs from it (above)"
+        say "a root made from the record: $(grep -c '^ ' "$records/made") packages, each at the version of the record"
+    fi
+    rm -rf "$records/cache"
+    sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= .*)\$/ jq:\1 (= 0.0-gone)/" "$record" >"$records/gone.buildinfo"
+    if PELLIX_CACHE=$records/cache PELLIX_BUILD_RECORD=$records/gone.buildinfo "$root/scripts/buildroot.sh" path \
+        >"$records/gone.log" 2>&1; then
+        cat "$records/gone.log"
+        fail "a root was made from a record with a version that no mirror has"
+    fi
+    grep -qx '  jq 0.0-gone' "$records/gone.log" || {
+        cat "$records/gone.log"
+        fail "the version that the mirror lacks was not named"
+    }
+    say "a version that the mirror lacks is named: $(grep -F 'lacks these versions' "$records/gone.log" | sed 's/.*FAIL: //' | cut -c1-60)..."
+    rm -rf "$records"
+    trap - EXIT
 }
 
 if [ "${1:-}" = --lane ]; then

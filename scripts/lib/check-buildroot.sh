@@ -106,13 +106,16 @@ root_path() {
     PELLIX_CACHE=$guarded PELLIX_CACHE_READONLY=yes "$buildroot" path
 }
 must_refuse "a missing root, read-only" "the build root .* is missing, and this run may not make it" root_path
-fake=$(sed -n 's/.*the build root \([^ ]*\) is missing.*/\1/p' "$guarded.out")
-mkdir -p "$fake" "$fake.partial"
+# Roots are named by their key and their packages: KEY-PACKAGES.
+prefix=$(sed -n 's/.*the build root \([^ ]*\)-\* is missing.*/\1/p' "$guarded.out")
+[ -n "$prefix" ] || fail "the missing root was not named: $(cat "$guarded.out")"
+fake=$prefix-0123456789ab
+mkdir -p "$fake" "$prefix.partial"
 touch "$fake/.pellix-root"
 touch -d '+2 days' "$fake/from-the-future"
 must_refuse "a root dated in the future" "dated in the future .*from-the-future" root_path
-grep -q "$fake.partial was left half-made" "$guarded.out" || fail "a half-made root was not named: $(cat "$guarded.out")"
-{ [ ! -e "$fake" ] && [ ! -e "$fake.partial" ]; } || fail "the future or half-made root is still there"
+grep -q "$prefix.partial was left half-made" "$guarded.out" || fail "a half-made root was not named: $(cat "$guarded.out")"
+{ [ ! -e "$fake" ] && [ ! -e "$prefix.partial" ]; } || fail "the future or half-made root is still there"
 qt_path() {
     "$buildroot" run env PELLIX_CACHE="$guarded" PELLIX_CACHE_READONLY=yes sh "$repo/scripts/root/qt-mingw.sh"
 }
