@@ -126,6 +126,13 @@ lane_checks() {
     # that the other lanes use stay as they are.
     records=$(mktemp -d /var/tmp/pellix-record.XXXXXX)
     trap 'rm -rf "$records"' EXIT
+    # Beside it, a record with a version that no mirror has, which must be
+    # named before anything is installed.
+    sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= .*)\$/ jq:\1 (= 0.0-gone)/" "$record" >"$records/gone.buildinfo"
+    gone=0
+    PELLIX_CACHE=$records/gone PELLIX_BUILD_RECORD=$records/gone.buildinfo "$root/scripts/buildroot.sh" path \
+        >"$records/gone.log" 2>&1 &
+    gone_step=$!
     if ! PELLIX_CACHE=$records/cache PELLIX_BUILD_RECORD=$record "$root/scripts/buildroot.sh" run \
         sh "$root/scripts/lib/build-record.sh" environment build-root >"$records/made" 2>"$records/log"; then
         cat "$records/log"
@@ -139,10 +146,8 @@ lane_checks() {
             fail "the root made from the record differs from it (above)"
         say "a root made from the record: $(grep -c '^ ' "$records/made") packages, each at the version of the record"
     fi
-    rm -rf "$records/cache"
-    sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= .*)\$/ jq:\1 (= 0.0-gone)/" "$record" >"$records/gone.buildinfo"
-    if PELLIX_CACHE=$records/cache PELLIX_BUILD_RECORD=$records/gone.buildinfo "$root/scripts/buildroot.sh" path \
-        >"$records/gone.log" 2>&1; then
+    wait "$gone_step" || gone=$?
+    if [ "$gone" -eq 0 ]; then
         cat "$records/gone.log"
         fail "a root was made from a record with a version that no mirror has"
     fi
