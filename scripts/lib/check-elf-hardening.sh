@@ -13,6 +13,8 @@
 #   Scrt1.o, whose _init has no endbr64) have not, on Debian 12 and 13
 #   alike: then every object compiled for the program must carry it. Forcing
 #   the note onto the program (ld -z ibt) would claim it for code without it.
+# A program built here without any protection must be refused first, so
+# that a check that cannot fail is not mistaken for one that passed.
 set -eu
 PROG=elf-hardening
 # shellcheck source=messages.sh
@@ -21,13 +23,28 @@ PROG=elf-hardening
 program=$1
 build=$2
 command -v hardening-check >/dev/null || fail "hardening-check is missing (devscripts)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
+
+line() {
+    printf '%s\n' "$report" | sed -n "s/^ $1: //p"
+}
+printf '#include <stdio.h>\nint main(int argc, char **argv) { char b[64]; snprintf(b, sizeof b, "%%s", argv[0]); return puts(b) + argc; }\n' >"$work/plain.c"
+gcc -O2 -fno-stack-protector -D_FORTIFY_SOURCE=0 -fcf-protection=none -no-pie -Wl,-z,norelro -Wl,-z,lazy \
+    -o "$work/plain" "$work/plain.c"
+report=$(hardening-check "$work/plain" || true)
+for name in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+    'Read-only relocations' 'Immediate binding' 'Control flow integrity'; do
+    case $(line "$name") in
+    yes*) fail "a program built without protection passed for $name: $report" ;;
+    esac
+done
+
 report=$(hardening-check "$program" || true)
 printf '%s\n' "$report"
 
 failed=0
-line() {
-    printf '%s\n' "$report" | sed -n "s/^ $1: //p"
-}
 for name in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
     'Read-only relocations' 'Immediate binding' 'Stack clash protection' 'Control flow integrity'; do
     case $(line "$name") in
