@@ -63,6 +63,23 @@ logged() {
     [ "$(cat "$_log.status")" -eq 0 ] || fail "$* failed (above)"
 }
 
+# refused LOG PATTERN WHAT CMD...: CMD must fail, and say in its output,
+# kept in LOG, a line that PATTERN (grep -E) matches; WHAT names the case.
+refused() {
+    _log=$1
+    _pattern=$2
+    _what=$3
+    shift 3
+    if "$@" >"$_log" 2>&1; then
+        cat "$_log"
+        fail "$_what: it passed"
+    fi
+    grep -qE "$_pattern" "$_log" || {
+        cat "$_log"
+        fail "$_what: refused without naming it"
+    }
+}
+
 # The lanes beside the main one, each run by "test-release.sh --lane NAME".
 
 # debian13: the README's test command on a fresh Debian 13 machine. It
@@ -94,14 +111,8 @@ lane_checks() {
     cp "$work/files"/* "$work/changed/"
     zip=$(cd "$work/changed" && find . -name '*-win64.zip' -printf '%f\n')
     printf 'x' | dd of="$work/changed/$zip" bs=1 seek=1000 conv=notrunc 2>/dev/null
-    if "$root/scripts/check-release.sh" "$work/changed" >"$work/changed.log" 2>&1; then
-        cat "$work/changed.log"
-        fail "check-release.sh passed a release whose $zip was changed"
-    fi
-    grep -qF "FAIL: $zip: its SHA-256 is not the one in SHA256SUMS" "$work/changed.log" || {
-        cat "$work/changed.log"
-        fail "check-release.sh refused the changed release without naming $zip"
-    }
+    refused "$work/changed.log" "FAIL: $zip: its SHA-256 is not the one in SHA256SUMS" \
+        "check-release.sh on a release whose $zip was changed" "$root/scripts/check-release.sh" "$work/changed"
     say "refused, naming it: $(grep -F "FAIL: $zip" "$work/changed.log" | head -n 1)"
 
     part "the build record: this machine compared with it, and a root made from it"
@@ -113,14 +124,9 @@ lane_checks() {
     moved=$(awk '/^Environment: host$/ { p = 1 } p && /^ base-files:/ { print; exit }' "$record")
     [ -n "$moved" ] || fail "the record lists no base-files of the host"
     sed -i "/^Environment: host\$/,/^\$/ s/^ base-files:\([^ ]*\) (= .*)\$/ base-files:\1 (= 0.0-recorded)/" "$work/recorded/${record##*/}"
-    if "$root/scripts/verify-release.sh" --environment "$work/recorded" >"$work/recorded.log" 2>&1; then
-        cat "$work/recorded.log"
-        fail "verify-release.sh found nothing that differs from a record with another base-files"
-    fi
-    grep -q '^verify-release: host: base-files 0.0-recorded in the record, .* here$' "$work/recorded.log" || {
-        cat "$work/recorded.log"
-        fail "verify-release.sh did not name base-files"
-    }
+    refused "$work/recorded.log" '^verify-release: host: base-files 0.0-recorded in the record, .* here$' \
+        "verify-release.sh with a record of another base-files" \
+        "$root/scripts/verify-release.sh" --environment "$work/recorded"
     say "named: $(grep 'host: base-files' "$work/recorded.log")"
     # Roots made from the record, in a cache of their own, so that the roots
     # that the other lanes use stay as they are.
@@ -129,9 +135,8 @@ lane_checks() {
     # Beside it, a record with a version that no mirror has, which must be
     # named before anything is installed.
     sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= .*)\$/ jq:\1 (= 0.0-gone)/" "$record" >"$records/gone.buildinfo"
-    gone=0
-    PELLIX_CACHE=$records/gone PELLIX_BUILD_RECORD=$records/gone.buildinfo "$root/scripts/buildroot.sh" path \
-        >"$records/gone.log" 2>&1 &
+    (refused "$records/gone.log" '^  jq 0\.0-gone$' "a root from a record with a version that no mirror has" \
+        env PELLIX_CACHE="$records/gone" PELLIX_BUILD_RECORD="$records/gone.buildinfo" "$root/scripts/buildroot.sh" path) &
     gone_step=$!
     if ! PELLIX_CACHE=$records/cache PELLIX_BUILD_RECORD=$record "$root/scripts/buildroot.sh" run \
         sh "$root/scripts/lib/build-record.sh" environment build-root >"$records/made" 2>"$records/log"; then
@@ -146,15 +151,7 @@ lane_checks() {
             fail "the root made from the record differs from it (above)"
         say "a root made from the record: $(grep -c '^ ' "$records/made") packages, each at the version of the record"
     fi
-    wait "$gone_step" || gone=$?
-    if [ "$gone" -eq 0 ]; then
-        cat "$records/gone.log"
-        fail "a root was made from a record with a version that no mirror has"
-    fi
-    grep -qx '  jq 0.0-gone' "$records/gone.log" || {
-        cat "$records/gone.log"
-        fail "the version that the mirror lacks was not named"
-    }
+    wait "$gone_step" || fail "a version that the mirror lacks was not named (above)"
     say "a version that the mirror lacks is named: $(grep -F 'lacks these versions' "$records/gone.log" | sed 's/.*FAIL: //' | cut -c1-60)..."
     rm -rf "$records"
     trap - EXIT
