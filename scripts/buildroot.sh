@@ -145,13 +145,17 @@ key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" 
 # installed in it, each at its version: a root made later, from a newer
 # archive, is another folder, and none is changed in place.
 ROOT_PREFIX="$cache/debian13-root-$key"
+# root_of LIST: the folder of the root that holds LIST's packages.
+root_of() {
+    echo "$ROOT_PREFIX-$(printf '%s\n' "$1" | sha256sum | cut -c1-12)"
+}
 ROOT=
 RECORD_LIST=
 if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
     [ -f "$PELLIX_BUILD_RECORD" ] || fail "PELLIX_BUILD_RECORD names no file: $PELLIX_BUILD_RECORD"
     RECORD_LIST=$(sh "$here/lib/build-record.sh" packages "$PELLIX_BUILD_RECORD" build-root) ||
         fail "$PELLIX_BUILD_RECORD is no build record with a build root"
-    ROOT="$ROOT_PREFIX-$(printf '%s\n' "$RECORD_LIST" | sha256sum | cut -c1-12)"
+    ROOT=$(root_of "$RECORD_LIST")
 fi
 bare_key=$(printf '%s\n%s\n' "$SUITE" "$SOURCES" | sha256sum | cut -c1-12)
 BARE_ROOT="$cache/debian13-bare-$bare_key"
@@ -328,13 +332,14 @@ make_root() {
         printf 'Acquire::Check-Valid-Until "false";\n' >"$partial/etc/apt/apt.conf.d/91pellix-record"
         # shellcheck disable=SC2086,SC2046 # one argument a package
         in_root "$partial" sh -c 'apt-get update -qq && apt-cache madison "$@"' sh \
-            $(printf '%s\n' "$RECORD_LIST" | sed 's/=.*//') >"$cache/record-available" 2>"$log" || {
+            $(printf '%s\n' "$RECORD_LIST" | sed 's/=.*//') >"$partial.available" 2>"$log" || {
             tail -30 "$log" >&2
             fail "reading the mirror's packages failed; the whole log is $log"
         }
         lacking=$(printf '%s\n' "$RECORD_LIST" | awk -F ' [|] ' '
             FNR == NR { gsub(/ /, "", $1); gsub(/ /, "", $2); have[$1 "=" $2] = 1; next }
-            !($0 in have) { sub(/=/, " "); print "  " $0 }' "$cache/record-available" -)
+            !($0 in have) { sub(/=/, " "); print "  " $0 }' "$partial.available" -)
+        rm -f "$partial.available"
         if [ -n "$lacking" ]; then
             rm -rf "$partial"
             printf '%s\n' "$lacking" >&2
@@ -374,7 +379,7 @@ make_root() {
         }
         printf '%s\n' "$RECORD_LIST" >"$partial/.pellix-record"
     else
-        ROOT="$ROOT_PREFIX-$(printf '%s\n' "$list" | sha256sum | cut -c1-12)"
+        ROOT=$(root_of "$list")
     fi
     # shellcheck disable=SC2086 # one line a package
     printf '%s\n' "$SUITE" $PACKAGES >"$partial/.pellix-root"

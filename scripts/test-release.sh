@@ -121,8 +121,8 @@ lane_checks() {
     # A record whose host had another version of one package.
     mkdir "$work/recorded"
     cp "$work/files"/* "$work/recorded/"
-    moved=$(awk '/^Environment: host$/ { p = 1 } p && /^ base-files:/ { print; exit }' "$record")
-    [ -n "$moved" ] || fail "the record lists no base-files of the host"
+    sh "$root/scripts/lib/build-record.sh" packages "$record" host | grep -q '^base-files=' ||
+        fail "the record lists no base-files of the host"
     sed -i "/^Environment: host\$/,/^\$/ s/^ base-files:\([^ ]*\) (= .*)\$/ base-files:\1 (= 0.0-recorded)/" "$work/recorded/${record##*/}"
     refused "$work/recorded.log" '^verify-release: host: base-files 0.0-recorded in the record, .* here$' \
         "verify-release.sh with a record of another base-files" \

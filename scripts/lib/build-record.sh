@@ -76,9 +76,11 @@ write)
     # lists below hold too, named here as the build uses them.
     host_tools=$(paragraph "$3" host | versions |
         awk '$1 ~ /^(g\+\+-[0-9]+|gcc-[0-9]+|binutils|cmake|ninja-build|qt6-base-dev|libc6-dev)$/ { print " host " $1 " (= " $2 ")" }')
+    # shellcheck source=../root/toolchain.sh
+    . "$(dirname "$0")/../root/toolchain.sh"
+    # shellcheck disable=SC2086 # one argument a package
     root_tools=$(dpkg-query -W -f ' build-root ${Package} (= ${Version})\n' \
-        g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime binutils-mingw-w64-x86-64 \
-        mingw-w64-x86-64-dev qt6-base-dev-tools cmake ninja-build nsis)
+        $TOOLCHAIN_PACKAGES cmake ninja-build nsis)
     {
         echo "Format: 1"
         echo "Source: $PELLIX_PACKAGE_NAME"

@@ -30,12 +30,14 @@ trap 'exit 1' HUP INT TERM
 line() {
     printf '%s\n' "$report" | sed -n "s/^ $1: //p"
 }
+# hardening-check's lines, each of which the checks below look at.
+set -- 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+    'Read-only relocations' 'Immediate binding' 'Stack clash protection' 'Control flow integrity'
 printf '#include <stdio.h>\nint main(int argc, char **argv) { char b[64]; snprintf(b, sizeof b, "%%s", argv[0]); return puts(b) + argc; }\n' >"$work/plain.c"
 gcc -O2 -fno-stack-protector -D_FORTIFY_SOURCE=0 -fcf-protection=none -no-pie -Wl,-z,norelro -Wl,-z,lazy \
     -o "$work/plain" "$work/plain.c"
 report=$(hardening-check "$work/plain" || true)
-for name in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
-    'Read-only relocations' 'Immediate binding' 'Control flow integrity'; do
+for name; do
     case $(line "$name") in
     yes*) fail "a program built without protection passed for $name: $report" ;;
     esac
@@ -45,8 +47,7 @@ report=$(hardening-check "$program" || true)
 printf '%s\n' "$report"
 
 failed=0
-for name in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
-    'Read-only relocations' 'Immediate binding' 'Stack clash protection' 'Control flow integrity'; do
+for name; do
     case $(line "$name") in
     yes*) continue ;;
     "unknown, no -fstack-clash-protection instructions found")

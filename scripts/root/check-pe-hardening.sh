@@ -40,9 +40,11 @@ unzip -q "$build/$base.zip" -d "$work/zip"
 cd "$work/zip"
 set --
 runtime=
+# The compiler's runtime DLLs are those that the compiler itself knows
+# (it gives a name it does not know back as it is).
 for file in $(find . -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort); do
-    case $(basename "$file") in
-    libstdc++-6.dll | libgcc_s_seh-1.dll | libwinpthread-1.dll) runtime="$runtime $file" ;;
+    case $(x86_64-w64-mingw32-g++-posix -print-file-name="$(basename "$file")") in
+    /*) runtime="$runtime $file" ;;
     *) set -- "$@" "$file" ;;
     esac
 done

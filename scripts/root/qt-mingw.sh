@@ -74,18 +74,10 @@ QT_OPTIONS="
 # The source is the one that the root's host tools were built from.
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 upstream=${version%%+*}
-# What else makes the DLLs what they are, at the exact versions Debian
-# packages it: the compiler and its runtime DLLs, binutils, and mingw-w64's
-# headers and start-up code. An update of any of them makes another Qt, as
-# a compiler's version line would not tell a new package build.
-TOOLCHAIN_PACKAGES="
-binutils-mingw-w64-x86-64
-g++-mingw-w64-x86-64-posix
-gcc-mingw-w64-x86-64-posix
-gcc-mingw-w64-x86-64-posix-runtime
-mingw-w64-x86-64-dev
-qt6-base-dev-tools
-"
+# What else makes the DLLs what they are: an update of any of the
+# toolchain's packages makes another Qt.
+# shellcheck source=toolchain.sh
+. "$here/toolchain.sh"
 # shellcheck disable=SC2086 # one argument a package
 versions=$(dpkg-query -W -f='${Package} ${Version}\n' $TOOLCHAIN_PACKAGES) ||
     fail "the build root lacks one of:" $TOOLCHAIN_PACKAGES
