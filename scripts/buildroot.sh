@@ -1,18 +1,38 @@
 #!/bin/sh
-# The Debian 13 build root in which the Windows program is built, tested and
-# packaged, and the Linux build is tried on Debian 13's Qt:
+# The build roots, each a Debian system of its own in the cache:
 #
-#   buildroot.sh path              makes the root if it is missing; prints its folder
-#   buildroot.sh run CMD [ARG...]  runs CMD inside the root, in the current folder
-#   buildroot.sh fresh CMD [ARG...]
-#                                  runs CMD as on a fresh Debian 13 machine: in a
+#   buildroot.sh [--root KIND] [--emulate] path
+#                                  makes the root if it is missing; prints its folder
+#   buildroot.sh [--root KIND] [--emulate] run CMD [ARG...]
+#                                  runs CMD inside the root, in the current folder
+#   buildroot.sh [--root KIND] fresh CMD [ARG...]
+#                                  runs CMD as on a fresh machine of the kind: in a
 #                                  throwaway copy of a bare root (debootstrap's
 #                                  minimal system, nothing else installed), so
 #                                  that what CMD installs or changes there is
 #                                  gone when it ends
-#   buildroot.sh upgrade           makes the root anew from Debian 13's archive
+#   buildroot.sh [--root KIND] upgrade
+#                                  makes the root anew from Debian's archive
 #                                  as it is now, with its published updates:
 #                                  another root, if any package has changed
+#
+# KIND is one of:
+#   debian13        (the default) Debian 13, in which the Windows program is
+#                   built, tested and packaged, and the Linux build is tried
+#                   on Debian 13's Qt
+#   arm64           Debian 12 for amd64 with arm64 beside it (Debian's
+#                   multiarch): the cross-compilers and Qt's arm64 -dev
+#                   packages, in which the arm64 .deb is cross-built against
+#                   the Qt of Debian 12, so that it installs on 12 and 13
+#   debian12-arm64  bare arm64 systems, for fresh steps alone, which run
+#   debian13-arm64  under emulation
+#
+# With --emulate (always for the bare arm64 systems) the step runs arm64
+# programs as if they were the machine's own: Debian 13's qemu-user, from
+# the debian13 root, is registered for them with binfmt_misc, in a user
+# namespace of the step's own that maps every user and group as it is, so
+# that the registration is the step's alone and goes with it; the
+# machine's own binfmt_misc is left as it is.
 #
 # The root is made with debootstrap into the cache folder (PELLIX_CACHE, else
 # $XDG_CACHE_HOME/pellix-flasher, else ~/.cache/pellix-flasher), outside the
@@ -33,7 +53,8 @@
 #
 # The bare root is made the same way, beside the root, and kept as
 # debootstrap left it but for its apt sources; a fresh step sees it through an
-# overlay whose changes lie in a folder of the cache that goes with the step.
+# overlay whose changes lie in a folder of the cache that goes with the step
+# (an emulated one, through a copy there).
 #
 # A step sees the root's files, plus /proc, /dev, this repository and the
 # cache folder, each at its own path. Those are mounted in a mount and process
@@ -55,16 +76,49 @@ self=$here/buildroot.sh
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
 
-SUITE=trixie
-# Qt's host tools and Debian 13's Qt for Linux; the MinGW-w64 compilers (posix
-# threads); Wine 10, NSIS and osslsigncode for the programs and packages, and
-# the trust store against which a signature is checked by default; a
-# virtual display and what drives and photographs it; the tools that the
-# package checks use, and what the reproducibility check varies (a second
-# locale, REPRO_LOCALE, and a moved clock); strip-nondeterminism, which puts
-# the ZIP's entries in order where CPack cannot be told to; pefile, with
-# which the Windows files' protections are read.
-PACKAGES="
+KIND=debian13
+EMULATE=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --root)
+        [ $# -ge 2 ] || fail "--root needs a KIND"
+        KIND=$2
+        shift 2
+        ;;
+    --emulate)
+        EMULATE=yes
+        shift
+        ;;
+    *) break ;;
+    esac
+done
+
+# Per kind: the suite; the architecture that debootstrap makes (none for the
+# host's) and the one added beside it; the folders' prefix in the cache; the
+# name of its paragraph in a build record; and the packages installed (none
+# for a kind that only has its bare root).
+ARCH=
+FOREIGN=
+PACKAGES=
+case $KIND in
+debian13)
+    SUITE=trixie
+    ROOT_NAME=debian13
+    RECORD_NAME=build-root
+    DESCRIPTION="Debian 13 ($SUITE)"
+    # Qt's host tools and Debian 13's Qt for Linux; the MinGW-w64 compilers
+    # (posix threads); Wine 10, NSIS and osslsigncode for the programs and
+    # packages, and the trust store against which a signature is checked by
+    # default; a virtual display and what drives and photographs it; the
+    # tools that the package checks use, and what the reproducibility check
+    # varies (a second locale, REPRO_LOCALE, and a moved clock);
+    # strip-nondeterminism, which puts the ZIP's entries in order where
+    # CPack cannot be told to; pefile, with which the Windows files'
+    # protections are read; and qemu-user, whose static emulators run the
+    # arm64 programs of the other kinds (Debian 13 packages qemu-user-static
+    # as qemu-user now, and Debian 12's older one cannot run a program that
+    # starts others the way Qt does).
+    PACKAGES="
 appstream
 binutils
 binutils-mingw-w64-x86-64
@@ -90,6 +144,7 @@ openssl
 osslsigncode
 procps
 python3-pefile
+qemu-user
 qt6-base-dev
 qt6-base-dev-tools
 qt6-qpa-plugins
@@ -105,6 +160,53 @@ xdotool
 xvfb
 xz-utils
 "
+    ;;
+arm64)
+    SUITE=bookworm
+    FOREIGN=arm64
+    ROOT_NAME=debian12-arm64-cross
+    RECORD_NAME=arm64-root
+    DESCRIPTION="Debian 12 ($SUITE) with arm64"
+    # The cross-compilers, and Qt's arm64 libraries with its amd64 host
+    # tools; what the arm64 tests call on the build machine (windres for the
+    # Windows resources' test, the desktop file and AppStream validators)
+    # and their display plugin and fonts; dpkg's tools for the .deb; the
+    # hardening check; and, as in the debian13 root, what the
+    # reproducibility check varies.
+    PACKAGES="
+appstream
+binutils-mingw-w64-x86-64
+ca-certificates
+cmake
+crossbuild-essential-arm64
+desktop-file-utils
+devscripts
+dpkg-dev
+faketime
+file
+fonts-dejavu-core
+libgl-dev:arm64
+locales
+ninja-build
+qt6-base-dev-tools
+qt6-base-dev:arm64
+qt6-qpa-plugins:arm64
+"
+    ;;
+debian12-arm64 | debian13-arm64)
+    case $KIND in
+    debian12-*) SUITE=bookworm DESCRIPTION="arm64 Debian 12 (bookworm)" ;;
+    *) SUITE=trixie DESCRIPTION="arm64 Debian 13 (trixie)" ;;
+    esac
+    ARCH=arm64
+    ROOT_NAME=$KIND
+    RECORD_NAME=
+    EMULATE=yes
+    ;;
+*)
+    fail "no root of the kind $KIND: debian13, arm64, debian12-arm64 or debian13-arm64"
+    ;;
+esac
 # The locale that the reproducibility check builds in, besides C.UTF-8: a
 # comma for the decimal point and another collation.
 REPRO_LOCALE=de_CH.UTF-8
@@ -140,11 +242,11 @@ deb-src $MIRROR $SUITE main
 deb-src $MIRROR $SUITE-updates main
 deb-src $SECURITY_MIRROR $SUITE-security main"
 
-key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
+key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE $ARCH $FOREIGN" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
 # A root's folder is named by that key and by the list of the packages
 # installed in it, each at its version: a root made later, from a newer
 # archive, is another folder, and none is changed in place.
-ROOT_PREFIX="$cache/debian13-root-$key"
+ROOT_PREFIX="$cache/$ROOT_NAME-root-$key"
 # root_of LIST: the folder of the root that holds LIST's packages.
 root_of() {
     echo "$ROOT_PREFIX-$(printf '%s\n' "$1" | sha256sum | cut -c1-12)"
@@ -153,12 +255,13 @@ ROOT=
 RECORD_LIST=
 if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
     [ -f "$PELLIX_BUILD_RECORD" ] || fail "PELLIX_BUILD_RECORD names no file: $PELLIX_BUILD_RECORD"
-    RECORD_LIST=$(sh "$here/lib/build-record.sh" packages "$PELLIX_BUILD_RECORD" build-root) ||
-        fail "$PELLIX_BUILD_RECORD is no build record with a build root"
+    [ -n "$RECORD_NAME" ] || fail "a root of the kind $KIND is not made from a build record"
+    RECORD_LIST=$(sh "$here/lib/build-record.sh" packages "$PELLIX_BUILD_RECORD" "$RECORD_NAME") ||
+        fail "$PELLIX_BUILD_RECORD is no build record with a paragraph $RECORD_NAME"
     ROOT=$(root_of "$RECORD_LIST")
 fi
-bare_key=$(printf '%s\n%s\n' "$SUITE" "$SOURCES" | sha256sum | cut -c1-12)
-BARE_ROOT="$cache/debian13-bare-$bare_key"
+bare_key=$(printf '%s\n%s\n' "$SUITE $ARCH" "$SOURCES" | sha256sum | cut -c1-12)
+BARE_ROOT="$cache/$ROOT_NAME-bare-$bare_key"
 
 # ---- a step's first process (the first argument is --step-init) ----
 # The first process of the step's own mount and process namespaces. Mounts
@@ -168,7 +271,8 @@ if [ "${1:-}" = --step-init ]; then
     shift
     root=$1
     dir=$2
-    shift 2
+    emulator=$3
+    shift 3
     mounted=""
     # shellcheck disable=SC2317 # called by the trap below
     cleanup() {
@@ -183,6 +287,23 @@ if [ "${1:-}" = --step-init ]; then
     trap 'exit 130' INT
     trap 'exit 143' HUP TERM
     mount --make-rprivate /
+    if [ "$emulator" != - ]; then
+        # The user namespace's map is written by the step's caller once this
+        # process is in it; until then it is nobody's.
+        tries=0
+        until [ -n "$(cat /proc/self/uid_map)" ]; do
+            tries=$((tries + 1))
+            [ "$tries" -lt 500 ] || fail "the user namespace was given no map of its users"
+            sleep 0.01
+        done
+        # A binfmt_misc of this user namespace's own, which the machine's
+        # does not see; the emulator is opened now (F), so the chrooted step
+        # needs no copy of it. The entry is Debian's own for qemu-user.
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+        conf=${emulator%%/usr/*}/usr/share/qemu/binfmt.d/qemu-aarch64.conf
+        [ -f "$conf" ] || fail "no $conf: the debian13 root lacks qemu-user"
+        sed "s|:/usr/libexec/|:${emulator%%/usr/*}/usr/libexec/|" "$conf" >/proc/sys/fs/binfmt_misc/register
+    fi
     # A fresh step's root: the bare root below, the step's changes above.
     case "$root" in
     overlay:*)
@@ -241,7 +362,8 @@ fi
 # root can see it (this repository or the cache), else in /, and returns its
 # exit status. A signal that ends this shell ends the step too (through
 # unshare, which takes its first process with it), and so does this shell's
-# own death, however it dies.
+# own death, however it dies. Emulated (EMULATE=yes), the step has a user
+# namespace of its own too, in which every user and group is itself.
 in_root() {
     _root=$1
     shift
@@ -250,10 +372,29 @@ in_root() {
     "$repo"/* | "$cache"/*) ;;
     *) _dir=/ ;;
     esac
+    _emulator=-
+    _user=
+    if [ "$EMULATE" = yes ]; then
+        _emulator=$(emulator)
+        _user=--user
+    fi
     env --default-signal=INT PELLIX_DEBIAN_MIRROR="$MIRROR" PELLIX_DEBIAN_SECURITY_MIRROR="$SECURITY_MIRROR" \
         setpriv --pdeathsig KILL \
-        unshare --mount --pid --fork --kill-child=TERM sh "$self" --step-init "$_root" "$_dir" "$@" &
+        unshare $_user --mount --pid --fork --kill-child=TERM \
+        sh "$self" --root "$KIND" --step-init "$_root" "$_dir" "$_emulator" "$@" &
     _step=$!
+    if [ -n "$_user" ]; then
+        # unshare is in its user namespace once its namespace differs from ours.
+        _ours=$(readlink /proc/self/ns/user)
+        while [ "$(readlink "/proc/$_step/ns/user" 2>/dev/null || echo "$_ours")" = "$_ours" ]; do
+            kill -0 "$_step" 2>/dev/null || break
+            sleep 0.01
+        done
+        for _map in uid_map gid_map; do
+            echo "0 0 4294967295" >"/proc/$_step/$_map" 2>/dev/null ||
+                warn "could not write the $_map of the emulated step's namespace"
+        done
+    fi
     trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
     _status=0
     wait "$_step" || _status=$?
@@ -265,16 +406,33 @@ in_root() {
     return "$_status"
 }
 
-# bootstrap FOLDER: Debian 13's minimal system into FOLDER, with the apt
-# sources and proxy of the root.
+# emulator: the arm64 emulator, in the debian13 root (made if missing).
+emulator() {
+    _qemu="$("$self" path)/usr/libexec/qemu-binfmt/aarch64-binfmt-P" || fail "no debian13 root for the emulator"
+    [ -e "$_qemu" ] || fail "no arm64 emulator $_qemu"
+    echo "$_qemu"
+}
+
+# bootstrap FOLDER: the kind's minimal system into FOLDER, with the apt
+# sources and proxy of the root. One of another architecture is unpacked
+# here and set up under emulation (debootstrap's second stage), told that it
+# runs in a container, where device files cannot be made.
 bootstrap() {
     command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
     rm -rf "$1"
     mkdir -p "$cache"
-    env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase "$SUITE" "$1" "$MIRROR" >"$cache/debootstrap.log" 2>&1 || {
-        tail -20 "$cache/debootstrap.log" >&2
-        fail "debootstrap failed; the whole log is $cache/debootstrap.log"
+    _log=$cache/debootstrap-$ROOT_NAME.log
+    env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase ${ARCH:+--arch="$ARCH" --foreign} \
+        "$SUITE" "$1" "$MIRROR" >"$_log" 2>&1 || {
+        tail -20 "$_log" >&2
+        fail "debootstrap failed; the whole log is $_log"
     }
+    if [ -n "$ARCH" ]; then
+        in_root "$1" env container=lxc /debootstrap/debootstrap --second-stage >>"$_log" 2>&1 || {
+            tail -20 "$_log" >&2
+            fail "debootstrap's second stage, under emulation, failed; the whole log is $_log"
+        }
+    fi
     printf '%s\n' "$SOURCES" >"$1/etc/apt/sources.list"
     [ -z "$PROXY" ] || printf 'Acquire::http::Proxy "%s";\n' "$PROXY" >"$1/etc/apt/apt.conf.d/90pellix-proxy"
 }
@@ -291,11 +449,11 @@ in_use() {
 
 # make_bare: the bare root, made as make_root makes the root.
 make_bare() {
-    warn "making the bare Debian 13 ($SUITE) root $BARE_ROOT"
+    warn "making the bare $DESCRIPTION root $BARE_ROOT"
     bootstrap "$BARE_ROOT.partial"
     touch "$BARE_ROOT.partial/.pellix-bare"
     mv "$BARE_ROOT.partial" "$BARE_ROOT"
-    for old in "$cache"/debian13-bare-*; do
+    for old in "$cache/$ROOT_NAME"-bare-*; do
         [ "$old" = "$BARE_ROOT" ] || in_use "$old" || rm -rf "$old"
     done
 }
@@ -304,8 +462,8 @@ make_bare() {
 # NAME=VERSION, as a build record lists them; also written to the root's
 # /.pellix-packages, the paragraph that a build record takes.
 list_of() {
-    in_root "$1" sh "$repo/scripts/lib/build-record.sh" environment build-root >"$1/.pellix-packages"
-    sh "$repo/scripts/lib/build-record.sh" packages "$1/.pellix-packages" build-root
+    in_root "$1" sh "$repo/scripts/lib/build-record.sh" environment "$RECORD_NAME" >"$1/.pellix-packages"
+    sh "$repo/scripts/lib/build-record.sh" packages "$1/.pellix-packages" "$RECORD_NAME"
 }
 
 # make_root: debootstrap into a folder beside the roots, install the
@@ -316,15 +474,16 @@ list_of() {
 make_root() {
     if [ -n "$RECORD_LIST" ]; then
         partial="$ROOT.partial"
-        warn "making the Debian 13 ($SUITE) root $ROOT from the build record $PELLIX_BUILD_RECORD"
+        warn "making the $DESCRIPTION root $ROOT from the build record $PELLIX_BUILD_RECORD"
     else
         partial="$ROOT_PREFIX.partial"
-        warn "making the Debian 13 ($SUITE) root $ROOT_PREFIX-* from the archive as it is"
+        warn "making the $DESCRIPTION root $ROOT_PREFIX-* from the archive as it is"
     fi
     bootstrap "$partial"
     printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
         >"$partial/etc/apt/apt.conf.d/90pellix"
-    log=$cache/root-packages.log
+    [ -z "$FOREIGN" ] || in_root "$partial" dpkg --add-architecture "$FOREIGN"
+    log=$cache/root-packages-$ROOT_NAME.log
     if [ -n "$RECORD_LIST" ]; then
         # A dated snapshot of Debian's archive serves versions that have left
         # it; its Release files are past their Valid-Until by then. apt still
@@ -374,7 +533,7 @@ make_root() {
     list=$(list_of "$partial")
     if [ -n "$RECORD_LIST" ]; then
         [ "$list" = "$RECORD_LIST" ] || {
-            sh "$repo/scripts/lib/build-record.sh" compare "$PELLIX_BUILD_RECORD" build-root "$partial/.pellix-packages" >&2 || true
+            sh "$repo/scripts/lib/build-record.sh" compare "$PELLIX_BUILD_RECORD" "$RECORD_NAME" "$partial/.pellix-packages" >&2 || true
             fail "the root made from the record does not hold exactly its packages (above)"
         }
         printf '%s\n' "$RECORD_LIST" >"$partial/.pellix-record"
@@ -393,7 +552,7 @@ make_root() {
     # Other roots are out of date, but for those a step runs in; a root made
     # from a record leaves the others as they are.
     if [ -z "$RECORD_LIST" ]; then
-        for old in "$cache"/debian13-root-*; do
+        for old in "$cache/$ROOT_NAME"-root-*; do
             [ "$old" = "$ROOT" ] || in_use "$old" || rm -rf "$old"
         done
     fi
@@ -448,7 +607,7 @@ find_root() {
 ensure_root() {
     mkdir -p "$cache"
     # One maker at a time; the others wait and then find it made.
-    exec 9>"$cache/.root.lock"
+    exec 9>"$cache/.$ROOT_NAME-root.lock"
     flock 9
     if [ -n "$RECORD_LIST" ]; then
         make_if_missing "$ROOT" .pellix-root "the build root" make_root
@@ -465,13 +624,18 @@ ensure_root() {
 
 ensure_bare() {
     mkdir -p "$cache"
-    exec 9>"$cache/.bare.lock"
+    exec 9>"$cache/.$ROOT_NAME-bare.lock"
     flock 9
     make_if_missing "$BARE_ROOT" .pellix-bare "the bare root" make_bare
     exec 9>&-
 }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root, to mount and chroot"
+case "${1:-}" in
+path | run | upgrade)
+    [ -n "$PACKAGES" ] || fail "$DESCRIPTION is a bare system, for fresh steps alone"
+    ;;
+esac
 case "${1:-}" in
 path)
     ensure_root
@@ -497,7 +661,14 @@ fresh)
     scratch=$cache/fresh.$$
     mkdir "$scratch"
     status=0
-    in_root "overlay:$scratch" "$@" || status=$?
+    if [ "$EMULATE" = yes ]; then
+        # overlayfs in a user namespace cannot rename a folder of the layer
+        # below, which dpkg does as it unpacks: an emulated step gets a copy.
+        cp -a --reflink=auto "$BARE_ROOT" "$scratch/root"
+        in_root "$scratch/root" "$@" || status=$?
+    else
+        in_root "overlay:$scratch" "$@" || status=$?
+    fi
     rm -rf "$scratch"
     exit "$status"
     ;;
@@ -506,6 +677,6 @@ upgrade)
     ensure_root anew
     ;;
 *)
-    fail "usage: buildroot.sh path | run CMD [ARG...] | fresh CMD [ARG...] | upgrade"
+    fail "usage: buildroot.sh [--root KIND] [--emulate] path | run CMD [ARG...] | fresh CMD [ARG...] | upgrade"
     ;;
 esac

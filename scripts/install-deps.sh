@@ -4,6 +4,9 @@
 # Packages already present are left alone, so a second run costs almost nothing.
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need
+#   install-deps.sh roots     debootstrap alone, which makes the build roots
+#                             (scripts/buildroot.sh), in which all else is
+#                             installed
 #   install-deps.sh windows   also debootstrap, which makes the Debian 13 build
 #                             root that the Windows work runs in, and what the
 #                             reproducibility check builds the release under
@@ -42,7 +45,9 @@ shellcheck
 devscripts
 "
 
-if [ "${1:-}" = windows ]; then
+if [ "${1:-}" = roots ]; then
+    PACKAGES=debootstrap
+elif [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
 debootstrap
 diffoscope-minimal

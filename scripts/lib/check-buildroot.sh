@@ -6,7 +6,13 @@
 # (buildroot.sh run) and in a throwaway copy of the bare root (buildroot.sh
 # fresh), which must also forget what a step changed in it. A project
 # setting with blanks, quotes and wildcards must reach a step as it is.
-# Run on the host by scripts/test-release.sh.
+# Run on the host by scripts/test-release.sh:
+#   check-buildroot.sh              the debian13 root and its bare root
+#   check-buildroot.sh --emulated   the emulated steps instead: in the arm64
+#                                   root (--emulate) and in the bare arm64
+#                                   Debian 13, whose arm64 programs run,
+#                                   with an emulator that the machine's own
+#                                   binfmt_misc never sees
 set -eu
 PROG=check-buildroot
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +22,15 @@ repo=$(cd "$here/../.." && pwd)
 buildroot="$repo/scripts/buildroot.sh"
 ROOT=$("$buildroot" path)
 cache=$(dirname "$ROOT")
+# The options of each kind of step.
+run_options=
+fresh_options=
+emulated=
+if [ "${1:-}" = --emulated ]; then
+    emulated=yes
+    run_options="--root arm64 --emulate"
+    fresh_options="--root debian13-arm64"
+fi
 
 # left_behind: what of the roots is still mounted or running, in any process
 # but those of steps that were running before this check began (told apart by
@@ -54,6 +69,31 @@ nothing_left() {
 before=""
 before=$(left_behind | cut -d: -f1 | sort -u | while read -r p; do readlink "/proc/$p/ns/mnt"; done | tr '\n' ' ')
 
+if [ -n "$emulated" ]; then
+    # The machine's own registrations, before and after: an emulated step's
+    # lies in its user namespace alone.
+    registered() {
+        find /proc/sys/fs/binfmt_misc -mindepth 1 -maxdepth 1 -printf '%f\n' 2>/dev/null | LC_ALL=C sort | tr '\n' ' '
+    }
+    own=$(registered)
+    # shellcheck disable=SC2016,SC2086 # expanded in the root; one option a word
+    "$buildroot" $run_options run sh -c '[ -r /proc/self/status ] && [ -c /dev/null ] && [ -f "$1/CMakeLists.txt" ] &&
+        [ -f /.pellix-root ] && /lib/ld-linux-aarch64.so.1 --version >/dev/null' sh "$repo" ||
+        fail "an emulated step in the arm64 root does not see its files, or runs no arm64 program"
+    nothing_left "an emulated step that succeeded"
+    # shellcheck disable=SC2016,SC2086
+    "$buildroot" $fresh_options fresh sh -c '[ "$(uname -m)" = aarch64 ] && [ "$(dpkg --print-architecture)" = arm64 ] &&
+        [ -f "$1/CMakeLists.txt" ] && [ -f /.pellix-bare ] && echo changed >/etc/pellix-fresh' sh "$repo" ||
+        fail "a fresh emulated step is no arm64 system that sees the repository"
+    nothing_left "a fresh emulated step that succeeded"
+    # shellcheck disable=SC2086
+    "$buildroot" $fresh_options fresh sh -c '[ ! -e /etc/pellix-fresh ]' ||
+        fail "a fresh emulated step saw what the one before it changed"
+    [ "$(registered)" = "$own" ] || fail "the machine's binfmt_misc changed: $own, now $(registered)"
+    say "emulated steps run arm64 programs; the machine's binfmt_misc is as it was: ${own:-(not mounted)}"
+fi
+
+if [ -z "$emulated" ]; then
 # What a step sees: /proc, /dev, this repository, the cache.
 # shellcheck disable=SC2016 # expanded in the root
 "$buildroot" run sh -c '[ -r /proc/self/status ] && [ -c /dev/null ] && [ -f "$1/CMakeLists.txt" ] &&
@@ -135,6 +175,8 @@ status=0
 [ "$status" -eq 7 ] || fail "a failed step gave exit status $status, not its own 7"
 nothing_left "a step that failed"
 
+fi
+
 marker=$(mktemp -d "$repo/.check-buildroot.XXXXXX")
 trap 'rm -rf "$marker"' EXIT
 for mode in run fresh; do
@@ -143,8 +185,9 @@ for mode in run fresh; do
         # A step that holds its own mounts busy, with a process of its own. (A
         # command put in the background by a script ignores SIGINT, unless told.)
         # env becomes the buildroot.sh whose process names a fresh step's changes.
-        # shellcheck disable=SC2016 # expanded in the root
-        env --default-signal=INT "$buildroot" "$mode" sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
+        if [ "$mode" = run ]; then options=$run_options; else options=$fresh_options; fi
+        # shellcheck disable=SC2016,SC2086 # expanded in the root; one option a word
+        env --default-signal=INT "$buildroot" $options "$mode" sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
         pid=$!
         poll 300 0.1 test -f "$marker/running" || fail "the $mode step to interrupt did not start"
         kill -"$signal" "$pid"
@@ -156,7 +199,8 @@ for mode in run fresh; do
 done
 # A fresh step killed outright cannot remove its changes: the next one does.
 [ -d "$cache/fresh.$killed" ] || fail "the killed fresh step's changes are not where the check looks"
-"$buildroot" fresh true
+# shellcheck disable=SC2086 # one option a word
+"$buildroot" $fresh_options fresh true
 [ ! -e "$cache/fresh.$killed" ] || fail "the changes of a killed fresh step stay in the cache"
 
 say PASS
