@@ -14,8 +14,13 @@ check_pie_supported()
 
 add_compile_options(-fstack-protector-strong -fstack-clash-protection
                     -Wformat -Werror=format-security)
+# Control-flow protection: Intel's CET on x86-64; on 64-bit ARM, pointer
+# authentication of return addresses and branch targets (PAC and BTI), as
+# Debian's hardening=+branch gives there.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     add_compile_options(-fcf-protection=full)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    add_compile_options(-mbranch-protection=standard)
 endif()
 
 # Fortified library calls need the optimiser, and would hide from the

@@ -2,6 +2,7 @@
 // close their output and carry on. The window must always reach a verdict or
 // stay honestly busy, and closing it must still end the run.
 
+#include "EmulatorNote.h"
 #include "FlashRun.h"
 #include "FlasherPlacement.h"
 #include "LogReader.h"
@@ -114,6 +115,11 @@ void tst_FlasherFaults::crash()
     QStringList texts;
     for (const LogEntry &e : log)
         texts << e.text;
+    if (!texts.isEmpty()) {
+        texts.last() = EmulatorNote::removed(texts.last());
+        if (texts.last().isEmpty())
+            texts.removeLast();
+    }
     // The text already written, a line cut short by the crash included, comes first.
     QCOMPARE(texts, logged);
     // The log shows runs of blanks as one.

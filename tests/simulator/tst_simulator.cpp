@@ -1,6 +1,7 @@
 // The simulator as the front-end sees it: a program started with a command
 // line and judged by its lines and its exit. These tests run it at pace 0.
 
+#include "EmulatorNote.h"
 #include "FileBytes.h"
 #include "TestMain.h"
 
@@ -355,6 +356,8 @@ void tst_Simulator::faults()
         }
     }
     output += process.readAll();
+    if (outcome == QLatin1String("crash"))
+        output = EmulatorNote::removed(output);
 
     const QStringList lines = splitLines(output);
     QVERIFY2(matchesFrom(lines, lines.size() - tail.size(), tail),
