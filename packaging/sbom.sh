@@ -1,11 +1,11 @@
 #!/bin/sh
 # Writes the SBOM of a release: one SPDX 2.3 document, in the tag-value form
 # that Qt's own SBOM has, of what the packages contain:
-#   sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER RECORD
+#   sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX ZIP INSTALLER RECORD DEB...
 #
 # BUILD_FACTS is the package-facts.sh of the Windows build; QT_PREFIX the Qt
-# for Windows that it carries (scripts/qt-mingw.sh); DEB, ZIP and INSTALLER
-# the three packages, RECORD the record of what built them
+# for Windows that it carries (scripts/qt-mingw.sh); ZIP, INSTALLER and each
+# DEB (one an architecture) the packages, RECORD the record of what built them
 # (scripts/lib/build-record.sh). The environment gives SOURCE_DATE_EPOCH, the
 # time that the document says it was made, and PELLIX_COMMIT, the full hash
 # of the git commit that the packages were built from. Run inside the Debian 13 build
@@ -14,7 +14,7 @@
 #
 # Described: the program (version, maker, licence, commit); the ZIP with
 # every file it holds and its SHA-256; the installer, which installs the
-# same folder; the .deb with its files and the packages it depends on; the
+# same folder; each .deb with its files and the packages it depends on; the
 # Qt modules and plugins that ship, with the third-party code built into them
 # as Qt's SBOM names it (read by windows/qt-sbom.awk, as the notices read
 # it); the MinGW-w64 runtime. The same packages give the same bytes: no
@@ -31,14 +31,16 @@ PROG=sbom
 LC_ALL=C
 export LC_ALL
 
-[ $# -eq 7 ] || fail "usage: sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX DEB ZIP INSTALLER RECORD"
+[ $# -ge 7 ] || fail "usage: sbom.sh OUT_FILE BUILD_FACTS QT_PREFIX ZIP INSTALLER RECORD DEB..."
 out=$1
+facts=$2
 qt=$3
-deb=$4
-zip=$5
-installer=$6
-record=$7
-for file in "$2" "$deb" "$zip" "$installer" "$record" "$qt/.complete"; do
+zip=$4
+installer=$5
+record=$6
+shift 6
+debs="$*"
+for file in "$facts" "$zip" "$installer" "$record" "$qt/.complete" "$@"; do
     [ -f "$file" ] || fail "$file is missing"
 done
 case "${SOURCE_DATE_EPOCH:-}" in
@@ -49,7 +51,7 @@ case "${PELLIX_COMMIT:-}" in
 esac
 [ ${#PELLIX_COMMIT} -eq 40 ] || fail "PELLIX_COMMIT must be the full hash of the commit, 40 hex digits"
 # shellcheck source=/dev/null
-. "$2"
+. "$facts"
 set -- "$qt"/sbom/qtbase-*.spdx
 { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "no single SBOM of Qt in $qt/sbom"
 qt_sbom=$1
@@ -109,11 +111,27 @@ file_id() {
     awk -F '\t' -v n="./$2" '$2 == n { print $1 }' "$1"
 }
 
-mkdir "$work/zip" "$work/deb"
+mkdir "$work/zip"
 unzip -qq "$zip" -d "$work/zip" || fail "cannot unpack $zip"
-dpkg-deb -x "$deb" "$work/deb" || fail "cannot unpack $deb"
 unpacked "$work/zip" zip >"$work/zip.files"
-unpacked "$work/deb" deb >"$work/deb.files"
+# Each .deb by its architecture: its files' table is $work/deb-ARCH.files.
+deb_archs=
+for deb in $debs; do
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    mkdir "$work/deb-$arch"
+    dpkg-deb -x "$deb" "$work/deb-$arch" || fail "cannot unpack $deb"
+    unpacked "$work/deb-$arch" "deb-$arch" >"$work/deb-$arch.files"
+    deb_archs="$deb_archs $arch"
+done
+# deb_of ARCH: the .deb for ARCH; deb_id_of ARCH: its SPDXID.
+deb_of() {
+    for _deb in $debs; do
+        [ "$(dpkg-deb -f "$_deb" Architecture)" != "$1" ] || echo "$_deb"
+    done
+}
+deb_id_of() {
+    echo "SPDXRef-Package-$(spdx_id "$(basename "$(deb_of "$1")")")"
+}
 
 # The ZIP's folder of programs and DLLs is the program's.
 exe=$PELLIX_EXECUTABLE_NAME.exe
@@ -123,16 +141,13 @@ bin=$(awk -F '\t' -v e="/$exe" 'substr($2, length($2) - length(e) + 1) == e { pr
 # ---- The packages' own facts ----
 zip_name=$(basename "$zip")
 installer_name=$(basename "$installer")
-deb_name=$(basename "$deb")
 record_name=$(basename "$record")
 record_sum=$(sha 256 "$record")
 zip_sum=$(sha 256 "$zip")
 installer_sum=$(sha 256 "$installer")
-deb_sum=$(sha 256 "$deb")
 program_id=SPDXRef-Package-$(spdx_id "$PELLIX_PACKAGE_NAME")
 zip_id=SPDXRef-Package-$(spdx_id "$zip_name")
 installer_id=SPDXRef-Package-$(spdx_id "$installer_name")
-deb_id=SPDXRef-Package-$(spdx_id "$deb_name")
 record_id=SPDXRef-Package-$(spdx_id "$record_name")
 supplier="Organization: $PELLIX_VENDOR_COMPANY ($PELLIX_VENDOR_EMAIL)"
 # The program is under the MIT licence, which LICENSE is the text of; its
@@ -316,14 +331,23 @@ TEXT
 
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-# ---- What the .deb depends on, as its control file declares it ----
+# ---- What the .debs depend on, as their control files declare it ----
 # debian_dependencies FIELD RELATIONSHIP: a package for each one that FIELD
-# names (each alternative too), tied to the .deb by RELATIONSHIP.
+# names (each alternative too) in any .deb, tied to each .deb that names it
+# by RELATIONSHIP.
 debian_dependencies() {
-    dpkg-deb -f "$deb" "$1" | tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t]*$//' | sed '/^$/d' | sort -u |
-        while IFS= read -r item; do
+    for _arch in $deb_archs; do
+        dpkg-deb -f "$(deb_of "$_arch")" "$1" | tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t]*$//' | sed '/^$/d' |
+            sed "s/^/$_arch$tab/"
+    done | sort -t "$tab" -k 2 -k 1,1 | awk -F '\t' '
+        { archs[$2] = archs[$2] " " $1 }
+        !($2 in seen) { seen[$2] = 1; order[++n] = $2 }
+        END { for (i = 1; i <= n; i++) print order[i] "\t" substr(archs[order[i]], 2) }' |
+        while IFS="$tab" read -r item archs; do
             echo "$item" | tr '|' '\n' | sed 's/^[ \t]*//; s/[ (:].*//' | while read -r package; do
                 _id=SPDXRef-Package-depends-$(spdx_id "$package")
+                [ ! -f "$work/depends-$_id" ] || continue
+                : >"$work/depends-$_id"
                 _comment=$(text "$1: $item")
                 cat <<TEXT
 
@@ -337,16 +361,18 @@ PackageCopyrightText: NOASSERTION
 PackageComment: $_comment
 ExternalRef: PACKAGE-MANAGER purl pkg:deb/debian/$package
 TEXT
-                case "$2" in
-                DEPENDS_ON) relate "$deb_id" DEPENDS_ON "$_id" ;;
-                *) relate "$_id" "$2" "$deb_id" ;;
-                esac
+                for _arch in $archs; do
+                    case "$2" in
+                    DEPENDS_ON) relate "$(deb_id_of "$_arch")" DEPENDS_ON "$_id" ;;
+                    *) relate "$_id" "$2" "$(deb_id_of "$_arch")" ;;
+                    esac
+                done
             done
         done
 }
 
 # ---- Relationships ----
-for id in "$zip_id" "$installer_id" "$deb_id" "$record_id"; do
+for id in "$zip_id" "$installer_id" "$record_id"; do
     relate SPDXRef-DOCUMENT DESCRIBES "$id"
 done
 relate "$record_id" METAFILE_OF "$program_id"
@@ -358,11 +384,14 @@ contains() {
     relate "$2" CONTAINS "$program_id"
 }
 contains zip "$zip_id"
-contains deb "$deb_id"
 relate "$(file_id "$work/zip.files" "$bin/$exe")" GENERATED_FROM "$program_id"
-deb_program=$(file_id "$work/deb.files" "usr/bin/$PELLIX_EXECUTABLE_NAME")
-[ -n "$deb_program" ] || fail "no usr/bin/$PELLIX_EXECUTABLE_NAME in $deb"
-relate "$deb_program" GENERATED_FROM "$program_id"
+for arch in $deb_archs; do
+    relate SPDXRef-DOCUMENT DESCRIBES "$(deb_id_of "$arch")"
+    contains "deb-$arch" "$(deb_id_of "$arch")"
+    deb_program=$(file_id "$work/deb-$arch.files" "usr/bin/$PELLIX_EXECUTABLE_NAME")
+    [ -n "$deb_program" ] || fail "no usr/bin/$PELLIX_EXECUTABLE_NAME in $(deb_of "$arch")"
+    relate "$deb_program" GENERATED_FROM "$program_id"
+done
 # The installer holds the ZIP's folder and an uninstaller that NSIS makes;
 # when the packages are signed, each has its own signature of the program,
 # so that its files are not all the same bytes as the ZIP's.
@@ -382,17 +411,21 @@ done <"$work/runtime-dlls"
 # ---- The document ----
 created=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ)
 # The same packages name the same document; other packages, another.
-packages_hash=$(printf '%s  %s\n' "$zip_sum" "$zip_name" "$installer_sum" "$installer_name" "$deb_sum" "$deb_name" "$record_sum" "$record_name" |
-    sort | sha256sum | cut -c 1-16)
-document_comment=$(text "What the packages of $PELLIX_APP_NAME $PELLIX_VERSION contain: the Windows ZIP $zip_name, the Windows installer $installer_name and the Linux package $deb_name.")
+deb_names=
+deb_sums=
+for deb in $debs; do
+    deb_names="$deb_names${deb_names:+ and }$(basename "$deb")"
+    deb_sums="$deb_sums$(sha 256 "$deb")  $(basename "$deb")
+"
+done
+packages_hash=$({ printf '%s  %s\n' "$zip_sum" "$zip_name" "$installer_sum" "$installer_name" "$record_sum" "$record_name" &&
+    printf '%s' "$deb_sums"; } | sort | sha256sum | cut -c 1-16)
+document_comment=$(text "What the packages of $PELLIX_APP_NAME $PELLIX_VERSION contain: the Windows ZIP $zip_name, the Windows installer $installer_name and the Linux packages $deb_names.")
 source_info=$(text "Built from the git commit $PELLIX_COMMIT.")
 program_copyright=$(text "$program_copyright")
 record_comment=$(text "What built the packages: the systems that took part, each with the exact version of every package installed in it, the Qt source, the toolchain, the commit and its time.")
 installer_comment=$(text "Installs the folder that $zip_name holds, with an uninstaller, Uninstall.exe, that the installer makes.")
 zip_code=$(verification_code "$work/zip.files")
-deb_code=$(verification_code "$work/deb.files")
-deb_package=$(dpkg-deb -f "$deb" Package)
-deb_version=$(dpkg-deb -f "$deb" Version)
 {
     cat <<TEXT
 SPDXVersion: SPDX-2.3
@@ -448,22 +481,28 @@ PackageLicenseDeclared: NOASSERTION
 PackageCopyrightText: NOASSERTION
 PackageComment: $installer_comment
 PrimaryPackagePurpose: INSTALL
+TEXT
+    for arch in $deb_archs; do
+        deb=$(deb_of "$arch")
+        cat <<TEXT
 
-PackageName: $deb_package
-SPDXID: $deb_id
-PackageVersion: $deb_version
-PackageFileName: $deb_name
+PackageName: $(dpkg-deb -f "$deb" Package)
+SPDXID: $(deb_id_of "$arch")
+PackageVersion: $(dpkg-deb -f "$deb" Version)
+PackageFileName: $(basename "$deb")
 PackageSupplier: $supplier
 PackageDownloadLocation: NOASSERTION
 FilesAnalyzed: true
-PackageVerificationCode: $deb_code
-PackageChecksum: SHA256: $deb_sum
+PackageVerificationCode: $(verification_code "$work/deb-$arch.files")
+PackageChecksum: SHA256: $(sha 256 "$deb")
 PackageLicenseConcluded: NOASSERTION
 PackageLicenseDeclared: NOASSERTION
 PackageCopyrightText: NOASSERTION
+PackageComment: $(text "For Debian's $arch architecture.")
 PrimaryPackagePurpose: INSTALL
 TEXT
-    files_of "$work/deb.files"
+        files_of "$work/deb-$arch.files"
+    done
     cat <<TEXT
 
 PackageName: $PELLIX_APP_NAME build record

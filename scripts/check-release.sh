@@ -9,6 +9,10 @@
 #   the .deb          installed with apt-get, looked at as menus and software
 #                     centres see it, started from its menu entry and removed
 #                     again, here and on Debian 13 (scripts/lib/check-deb.sh)
+#   the arm64 .deb    the files of the amd64 one, each the same but the
+#                     program, which is an arm64 one; the same packages
+#                     depended on (installed and run on emulated arm64
+#                     systems by scripts/check-arm64.sh, which takes longer)
 #   the ZIP           its exact files, every DLL import, the third-party
 #   the installer     notices against the Qt it carries, the unpacked ZIP and
 #                     the installed program starting and ending, the silent
@@ -92,10 +96,12 @@ facts=$work/facts/package-facts.sh
 . "$facts"
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb
-for name in "$deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx" "$base.buildinfo"; do
+arm64_deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
+for name in "$deb" "$arm64_deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx" "$base.buildinfo"; do
     [ -f "$dir/$name" ] || fail "no $name in $dir: is this clone at the release's commit?"
 done
 cp "$dir"/* "$work/files/"
+sh "$root/scripts/lib/deb-files.sh" "$facts" >"$work/expected-files"
 
 # ---- the .deb, here ----
 system=$(. /etc/os-release && echo "$PRETTY_NAME")
@@ -105,6 +111,30 @@ if xvfb-run -a -s '-screen 0 1024x768x24' sh "$root/scripts/lib/check-deb.sh" "$
 else
     failed "$deb" "did not install, start or remove on $system (above)"
 fi
+
+# ---- the arm64 .deb, against the amd64 one ----
+say "the arm64 .deb, against the amd64 one"
+dpkg-deb -x "$work/files/$deb" "$work/amd64"
+dpkg-deb -x "$work/files/$arm64_deb" "$work/arm64"
+program=usr/bin/$PELLIX_EXECUTABLE_NAME
+# names DEB FIELD: the packages that FIELD of DEB names, sorted.
+names() {
+    dpkg-deb -f "$1" "$2" | sed 's/[,|]/\n/g' | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d' | LC_ALL=C sort -u
+}
+if [ "$(dpkg-deb -f "$work/files/$arm64_deb" Architecture)" != arm64 ]; then
+    failed "$arm64_deb" "is not for arm64"
+elif ! sh "$root/scripts/lib/deb-files.sh" "$facts" "$work/files/$arm64_deb" | cmp -s - "$work/expected-files"; then
+    failed "$arm64_deb" "holds other files than expected: $(sh "$root/scripts/lib/deb-files.sh" "$facts" "$work/files/$arm64_deb" | tr '\n' ' ')"
+elif ! diff -r -x "$PELLIX_EXECUTABLE_NAME" "$work/amd64" "$work/arm64" >"$work/arm64.diff"; then
+    failed "$arm64_deb" "its desktop files differ from the amd64 package's: $(head -c 300 "$work/arm64.diff")"
+elif ! readelf -h "$work/arm64/$program" | grep -q 'Machine: *AArch64'; then
+    failed "$arm64_deb" "its program is not an arm64 program"
+elif [ "$(names "$work/files/$arm64_deb" Depends)" != "$(names "$work/files/$deb" Depends)" ]; then
+    failed "$arm64_deb" "depends on other packages than the amd64 one: $(dpkg-deb -f "$work/files/$arm64_deb" Depends)"
+else
+    say "$arm64_deb: the files of $deb, each the same but the arm64 program; the same dependencies"
+fi
+rm -rf "$work/amd64" "$work/arm64"
 
 # ---- the rest, in the Debian 13 build root ----
 say "the Windows packages, the .deb on Debian 13, the SBOM, the Qt source and the signatures, in the build root"

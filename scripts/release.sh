@@ -4,15 +4,18 @@
 #   release.sh [OUT_DIR]      (default: release/ in the repository)
 #
 #   NAME_VERSION_amd64.deb          the Linux package, made here (scripts/package.sh)
+#   NAME_VERSION_arm64.deb          the same for 64-bit ARM, cross-built in the
+#                                   arm64 build root against the same Qt
+#                                   (scripts/root/release-arm64.sh)
 #   NAME-VERSION-win64.zip          the Windows ZIP and installer, made in the
 #   NAME-VERSION-win64.exe          Debian 13 build root (scripts/buildroot.sh)
 #   NAME-VERSION-qt-source.tar.xz   the source of the Qt that the Windows
 #                                   packages carry, and how it was built, as
 #                                   their THIRD-PARTY-NOTICES.txt promises
-#   NAME-VERSION.spdx               the bill of materials of the three packages
+#   NAME-VERSION.spdx               the bill of materials of the packages
 #                                   (SPDX 2.3, packaging/sbom.sh)
 #   NAME-VERSION.buildinfo          what built them: the host's and the build
-#                                   root's packages, each at its version, the
+#                                   roots' packages, each at its version, the
 #                                   Qt source, the toolchain, the commit
 #                                   (scripts/lib/build-record.sh)
 #   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
@@ -139,12 +142,16 @@ deb=$1
 # What the host had installed as it built, but what the build makes.
 sh "$root/scripts/lib/build-record.sh" environment host "$PELLIX_PACKAGE_NAME" >"$root/build-release/host-environment"
 
+say "the arm64 package, cross-built in the arm64 build root"
+"$root/scripts/buildroot.sh" --root arm64 run sh "$root/scripts/root/release-arm64.sh"
+arm64_deb=$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
+
 say "the Windows packages and Qt's source, in the Debian 13 build root"
 conditions "on the host"
 "$root/scripts/buildroot.sh" run sh "$root/scripts/root/release-windows.sh"
 
 windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
-set -- "$deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
+set -- "$deb" "$arm64_deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
     "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.spdx" \
     "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.buildinfo"
 # The detached signatures: those that signing wrote beside the packages, or
@@ -154,7 +161,7 @@ if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
 elif [ -n "${PELLIX_SIGNATURES:-}" ]; then
     set -- "$@" "$PELLIX_SIGNATURES/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION"-win64*.sig
 fi
-[ $# -eq 6 ] || [ $# -eq 9 ] || fail "not the three detached signatures: $*"
+[ $# -eq 7 ] || [ $# -eq 10 ] || fail "not the three detached signatures: $*"
 for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"

@@ -20,7 +20,6 @@ log=$(mktemp)
 rm -f "$log"
 # shellcheck source=/dev/null # written by CMake
 . "$root/build-release/package-facts.sh"
-app_id=$PELLIX_APP_ID
 exe=/usr/bin/$PELLIX_EXECUTABLE_NAME
 package=$PELLIX_PACKAGE_NAME
 set -- "$root"/build-release/"$package"_*_amd64.deb
@@ -31,22 +30,9 @@ say "$deb"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Contents: exactly the front-end and its desktop files; never a simulator
-# where the maker's flasher belongs.
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/files"
-sort >"$work/expected" <<LIST
-usr/bin/$PELLIX_EXECUTABLE_NAME
-usr/share/applications/$app_id.desktop
-usr/share/doc/$package/changelog.gz
-usr/share/doc/$package/copyright
-usr/share/icons/hicolor/128x128/apps/$app_id.png
-usr/share/icons/hicolor/256x256/apps/$app_id.png
-usr/share/icons/hicolor/32x32/apps/$app_id.png
-usr/share/icons/hicolor/48x48/apps/$app_id.png
-usr/share/icons/hicolor/64x64/apps/$app_id.png
-usr/share/man/man1/$PELLIX_EXECUTABLE_NAME.1.gz
-usr/share/metainfo/$app_id.metainfo.xml
-LIST
+# Contents: exactly the front-end and its desktop files.
+sh "$root/scripts/lib/deb-files.sh" "$root/build-release/package-facts.sh" "$deb" >"$work/files"
+sh "$root/scripts/lib/deb-files.sh" "$root/build-release/package-facts.sh" >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package holds other files than expected"
 
 # Dependencies: every library the program links comes from a package that

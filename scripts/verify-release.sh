@@ -3,8 +3,8 @@
 #   verify-release.sh [--environment] DIR
 # DIR holds the release's files as scripts/release.sh made them. Run from a
 # clean clone at the release's commit, on a Debian 12 machine as root, like
-# release.sh. It first compares this machine and its build root with the
-# release's build record, and names each package whose version differs from
+# release.sh. It first compares this machine and its build roots (the
+# debian13 one and the arm64 one) with the release's build record, and names each package whose version differs from
 # the record's, or that only one of them has: a rebuild with other packages
 # may differ for that reason alone (PELLIX_BUILD_RECORD naming the record
 # makes the build root from it: scripts/buildroot.sh); --environment stops
@@ -60,13 +60,14 @@ if [ -f "$1" ]; then
     product=$(sed -n 's/^Source: //p' "$record")
     sh "$lib/build-record.sh" environment host "$product" >"$tmp/host"
     "$root/scripts/buildroot.sh" run sh "$lib/build-record.sh" environment build-root >"$tmp/build-root"
+    "$root/scripts/buildroot.sh" --root arm64 run sh "$lib/build-record.sh" environment arm64-root >"$tmp/arm64-root"
     differ=0
-    for system in host build-root; do
+    for system in host build-root arm64-root; do
         sh "$lib/build-record.sh" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.differences" || differ=1
         sed 's/^/verify-release: /' "$tmp/$system.differences"
     done
     if [ "$differ" -eq 0 ]; then
-        say "this machine and its build root have every package at the version of $(basename "$record")"
+        say "this machine and its build roots have every package at the version of $(basename "$record")"
     else
         say "WARNING: $(cat "$tmp"/*.differences | wc -l) packages differ from $(basename "$record") (above); files that differ may differ for that reason"
     fi

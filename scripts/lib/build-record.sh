@@ -1,14 +1,15 @@
 #!/bin/sh
 # The record of what built a release, in the spirit of Debian's .buildinfo:
 # the commit and its time, the Qt source and the toolchain, and for each
-# system that took part (the host, which builds the .deb, and the build
-# root, which builds the rest) its distribution and the exact version of
-# every package installed in it.
+# system that took part (the host, which builds the amd64 .deb, the arm64
+# root, which cross-builds the arm64 one, and the build root, which builds
+# the rest) its distribution and the exact version of every package
+# installed in it.
 #
 #   build-record.sh environment NAME [PACKAGE...]
 #       prints this system's paragraph, named NAME, leaving out PACKAGE...
 #       (what the build makes, which may be installed while it runs)
-#   build-record.sh write OUT HOST_PARAGRAPH QT_PREFIX FACTS
+#   build-record.sh write OUT HOST_PARAGRAPH ARM64_PARAGRAPH QT_PREFIX FACTS
 #       in the build root: writes the record to OUT; SOURCE_DATE_EPOCH and
 #       PELLIX_COMMIT come from the environment, as for the release
 #   build-record.sh packages RECORD NAME
@@ -45,10 +46,22 @@ paragraph() {
 }
 
 # versions: "name version" for each line of a paragraph's Installed field,
-# read from standard input; architecture qualifiers are left out, as the
-# roots have one architecture and apt names packages so.
+# read from standard input. The name has its architecture only where it is
+# not the system's own (nor "all"), as apt names packages.
 versions() {
-    sed -n 's/^ \([^ :]*\)\(:[^ ]*\)\{0,1\} (= \(.*\))$/\1 \3/p'
+    awk '/^Architecture: / { native = $2 }
+        /^ [^ ]+ \(= .*\)$/ {
+            name = $1
+            if (i = index(name, ":")) {
+                arch = substr(name, i + 1)
+                name = substr(name, 1, i - 1)
+                if (arch != native && arch != "all") name = name ":" arch
+            }
+            version = $0
+            sub(/^ [^ ]+ \(= /, "", version)
+            sub(/\)$/, "", version)
+            print name " " version
+        }'
 }
 
 case "${1:-}" in
@@ -63,19 +76,23 @@ environment)
     installed "$@"
     ;;
 write)
-    [ $# -eq 5 ] || fail "usage: build-record.sh write OUT HOST_PARAGRAPH QT_PREFIX FACTS"
+    [ $# -eq 6 ] || fail "usage: build-record.sh write OUT HOST_PARAGRAPH ARM64_PARAGRAPH QT_PREFIX FACTS"
     out=$2
-    qt=$4
+    arm64=$4
+    qt=$5
     : "${SOURCE_DATE_EPOCH:?the time of the commit}"
     : "${PELLIX_COMMIT:?the commit}"
     [ -f "$3" ] || fail "no paragraph of the host in $3"
+    [ -f "$arm64" ] || fail "no paragraph of the arm64 root in $arm64"
     [ -f "$qt/.complete" ] || fail "no Qt for Windows in $qt"
     # shellcheck source=/dev/null
-    . "$5"
+    . "$6"
     # The compilers and the tools around them, in each system: what the
     # lists below hold too, named here as the build uses them.
     host_tools=$(paragraph "$3" host | versions |
         awk '$1 ~ /^(g\+\+-[0-9]+|gcc-[0-9]+|binutils|cmake|ninja-build|qt6-base-dev|libc6-dev)$/ { print " host " $1 " (= " $2 ")" }')
+    arm64_tools=$(paragraph "$arm64" arm64-root | versions |
+        awk '$1 ~ /^(g\+\+-[0-9]+-aarch64-linux-gnu|gcc-[0-9]+-aarch64-linux-gnu|binutils-aarch64-linux-gnu|cmake|ninja-build|qt6-base-dev:arm64|qt6-base-dev-tools|libc6-dev:arm64)$/ { print " arm64-root " $1 " (= " $2 ")" }')
     # shellcheck source=../root/toolchain.sh
     . "$(dirname "$0")/../root/toolchain.sh"
     # shellcheck disable=SC2086 # one argument a package
@@ -89,9 +106,11 @@ write)
         echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH"
         echo "Qt-Source: qt6-base (= $(cat "$qt/.complete")), Debian's source package"
         echo "Toolchain:"
-        printf '%s\n%s\n' "$host_tools" "$root_tools"
+        printf '%s\n%s\n%s\n' "$host_tools" "$arm64_tools" "$root_tools"
         echo
         cat "$3"
+        echo
+        cat "$arm64"
         echo
         sh "$0" environment build-root
     } >"$out.new"
@@ -126,6 +145,6 @@ compare)
     [ ! -s "$4.differences" ]
     ;;
 *)
-    fail "usage: build-record.sh environment NAME [PACKAGE...] | write OUT HOST_PARAGRAPH QT_PREFIX FACTS | packages RECORD NAME | compare RECORD NAME PARAGRAPH"
+    fail "usage: build-record.sh environment NAME [PACKAGE...] | write OUT HOST_PARAGRAPH ARM64_PARAGRAPH QT_PREFIX FACTS | packages RECORD NAME | compare RECORD NAME PARAGRAPH"
     ;;
 esac

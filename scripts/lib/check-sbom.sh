@@ -1,12 +1,12 @@
 #!/bin/sh
 # Checks the SBOM of a release (packaging/sbom.sh) against the packages it
 # describes:
-#   check-sbom.sh SPDX ZIP NOTICES [DEB [RECORD]]
+#   check-sbom.sh SPDX ZIP NOTICES [RECORD [DEB...]]
 # NOTICES is the THIRD-PARTY-NOTICES.txt of the ZIP, RECORD the release's
 # build record. Fails when the document is not well-formed SPDX 2.3 (header,
 # tag-value lines, one SPDXID each, a name, download location and SHA-1
 # where SPDX wants them, relationships between elements it defines, a text
-# for every LicenseRef it uses); when a file of the ZIP or the .deb is not
+# for every LicenseRef it uses); when a file of the ZIP or of a .deb is not
 # listed in its package with its SHA-256, or one is listed that the package
 # lacks; when a package's own SHA-256 is wrong, or the build record is not
 # listed with its own; or when the versions of Qt, FreeType, HarfBuzz,
@@ -20,13 +20,14 @@ PROG=check-sbom
 # shellcheck source=messages.sh
 . "$(dirname "$0")/messages.sh"
 
-{ [ $# -ge 3 ] && [ $# -le 5 ]; } || fail "usage: check-sbom.sh SPDX ZIP NOTICES [DEB [RECORD]]"
+[ $# -ge 3 ] || fail "usage: check-sbom.sh SPDX ZIP NOTICES [RECORD [DEB...]]"
 spdx=$1
 zip=$2
 notices=$3
-deb=${4:-}
-record=${5:-}
-for file in "$spdx" "$zip" "$notices" ${deb:+"$deb"} ${record:+"$record"}; do
+record=${4:-}
+shift 3
+[ $# -eq 0 ] || shift
+for file in "$spdx" "$zip" "$notices" ${record:+"$record"} "$@"; do
     [ -s "$file" ] || fail "$file is missing or empty"
 done
 # The sections of NOTICES whose versions the SBOM must give, by their titles
@@ -170,12 +171,12 @@ package_files() {
 mkdir "$work/unpacked"
 unzip -qq "$zip" -d "$work/unpacked" || fail "cannot unpack $zip"
 package_files "$zip"
-if [ -n "$deb" ]; then
+for deb; do
     rm -rf "$work/unpacked"
     mkdir "$work/unpacked"
     dpkg-deb -x "$deb" "$work/unpacked" || fail "cannot unpack $deb"
     package_files "$deb"
-fi
+done
 if [ -n "$record" ]; then
     _name=$(basename "$record")
     _sum=$(sha256sum <"$record" | cut -d ' ' -f 1)

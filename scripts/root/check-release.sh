@@ -23,6 +23,7 @@ failures=$3
 . "$facts"
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 deb=$files/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb
+arm64_deb=$files/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
 zip=$files/$base-win64.zip
 installer=$files/$base-win64.exe
 qt_source=$files/$base-qt-source.tar.xz
@@ -71,7 +72,7 @@ xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
 say "the SBOM, against the packages and their notices"
 unzip -q -j "$zip" '*/THIRD-PARTY-NOTICES.txt' -d "$work" ||
     failed "$zip" "holds no THIRD-PARTY-NOTICES.txt"
-sh "$lib/check-sbom.sh" "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$deb" "$record" ||
+sh "$lib/check-sbom.sh" "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$record" "$deb" "$arm64_deb" ||
     failed "$spdx" "does not describe the packages (above)"
 
 # ---- the Qt source ----

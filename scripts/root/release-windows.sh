@@ -1,9 +1,9 @@
 #!/bin/sh
 # The part of a release that is made inside the Debian 13 build root, run by
-# scripts/release.sh after the .deb: the Windows build (preset
+# scripts/release.sh after the .debs: the Windows build (preset
 # windows-release, in build-windows-release/), its ZIP and installer, the
 # archive of the Qt source they carry, the record of what built them, and
-# the bill of materials of all three packages; the protections of the programs and DLLs in them are
+# the bill of materials of all the packages; the protections of the programs and DLLs in them are
 # checked on the way (check-pe-hardening.sh). SOURCE_DATE_EPOCH and
 # PELLIX_COMMIT come from the host, as the root has no git.
 set -eu
@@ -93,8 +93,10 @@ mv "$work/$name.tar.xz" "$build/$name.tar.xz"
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 say "the build record: $base.buildinfo"
 sh "$root/scripts/lib/build-record.sh" write "$build/$base.buildinfo" \
-    "$root/build-release/host-environment" "$PELLIX_QT_MINGW" "$build/package-facts.sh"
+    "$root/build-release/host-environment" "$root/build-arm64-release/arm64-environment" \
+    "$PELLIX_QT_MINGW" "$build/package-facts.sh"
 say "the bill of materials: $base.spdx"
-set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
 sh "$root/packaging/sbom.sh" "$build/$base.spdx" "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
-    "$1" "$build/$base-win64.zip" "$build/$base-win64.exe" "$build/$base.buildinfo"
+    "$build/$base-win64.zip" "$build/$base-win64.exe" "$build/$base.buildinfo" \
+    "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb" \
+    "$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb"
