@@ -31,6 +31,14 @@
 #      a package of another version named; a build root made from the
 #      record, in a cache of its own, holding exactly the recorded versions,
 #      and a version that the mirror lacks named
+#   7. arm64: the arm64 build root and the bare arm64 Debian 12 and 13
+#      systems; their emulated steps leave nothing behind either; the arm64
+#      build of the program, the simulator and the tests, and the tests
+#      under emulation (scripts/root/test-arm64.sh); beside them, fresh
+#      emulated Debian 12 and Debian 13 systems get a virtual display, and
+#      once the release is made, its arm64 .deb is installed in each,
+#      started from its menu entry and run to the end with the arm64
+#      simulator (scripts/check-arm64.sh)
 #
 # Ends with the time each part took and the Windows tests' summary line.
 # The roots and the Qt stay in the cache (PELLIX_CACHE, else
@@ -95,6 +103,51 @@ lane_debian13() {
     }
     grep -E '^(100% tests passed|check-deb|test-package)' "$fresh/log"
     rm -rf "$fresh"
+}
+
+# arm64: the arm64 work, most of it beside the Qt build, which it does not
+# need. Its build root is the one the release cross-builds in too; whoever
+# comes first makes it, the other waits for it.
+lane_arm64() {
+    part "the arm64 build root, and the bare arm64 Debian 12 and 13 beside it"
+    "$root/scripts/buildroot.sh" --root debian12-arm64 fresh true >"$work/bare-debian12.log" 2>&1 &
+    bare12=$!
+    "$root/scripts/buildroot.sh" --root debian13-arm64 fresh true >"$work/bare-debian13.log" 2>&1 &
+    bare13=$!
+    "$root/scripts/buildroot.sh" --root arm64 path >/dev/null
+    wait "$bare12" || { cat "$work/bare-debian12.log"; fail "no bare arm64 Debian 12"; }
+    wait "$bare13" || { cat "$work/bare-debian13.log"; fail "no bare arm64 Debian 13"; }
+
+    part "the emulated steps leave no mount and no process behind"
+    sh "$root/scripts/lib/check-buildroot.sh" --emulated
+
+    part "the arm64 build and its tests under emulation, fresh arm64 Debian 12 and 13 getting ready beside"
+    # Installing under emulation takes most of the systems' time: they get
+    # ready now, and check the .deb once the release has made it. (A failed
+    # lane leaves them waiting until the run ends them with the rest.)
+    for system in debian12 debian13; do
+        sh "$root/scripts/check-arm64.sh" --wait "$work/arm64.deb" "$root/build-arm64/package-facts.sh" \
+            "$root/build-arm64/bin/pellix_flash" "$system" >"$work/arm64-$system.log" 2>&1 &
+        echo $! >"$work/arm64-$system.pid"
+    done
+    logged "$work/arm64-tests.log" "$root/scripts/buildroot.sh" --root arm64 --emulate run sh "$root/scripts/root/test-arm64.sh"
+
+    part "waiting for the release"
+    until [ -f "$work/released" ]; do sleep 2; done
+    ln -s "$(find "$work/files" -name '*_arm64.deb')" "$work/arm64.deb"
+
+    part "the arm64 .deb on the fresh emulated Debian 12 and Debian 13"
+    failed=
+    for system in debian12 debian13; do
+        if wait "$(cat "$work/arm64-$system.pid")"; then
+            grep -E '^check-arm64: |a whole simulated run' "$work/arm64-$system.log"
+        else
+            cat "$work/arm64-$system.log"
+            failed="$failed $system"
+        fi
+    done
+    [ -z "$failed" ] || fail "the arm64 .deb failed on:$failed (above)"
+    tail -n 1 "$work/arm64-tests.log"
 }
 
 # checks: every package check on the release's files, as soon as the main
@@ -211,10 +264,11 @@ join_background
 part "the build root's steps leave no mount and no process behind"
 sh "$root/scripts/lib/check-buildroot.sh"
 
-# From here two lanes share the cores with this one: neither needs the Qt,
-# and the checks wait for the release.
+# From here three lanes share the cores with this one: none needs the Qt,
+# and the checks and the arm64 packages' wait for the release.
 in_background debian13 sh "$root/scripts/test-release.sh" --lane debian13
 in_background checks sh "$root/scripts/test-release.sh" --lane checks
+in_background arm64 sh "$root/scripts/test-release.sh" --lane arm64
 
 part "the Qt for Windows"
 "$root/scripts/qt-mingw.sh" >/dev/null
@@ -252,7 +306,7 @@ part ""
 
 # The table: for each lane, each part's time, from the start times noted.
 say "what each part took:"
-for file in "$work/times.main" "$work/times.debian13" "$work/times.checks"; do
+for file in "$work/times.main" "$work/times.debian13" "$work/times.checks" "$work/times.arm64"; do
     lane=${file##*.}
     prev=
     while read -r at name; do

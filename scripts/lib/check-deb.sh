@@ -2,11 +2,16 @@
 # Installs a .deb of the program the way a user does, checks what menus and
 # software centres see, starts the installed program from its menu entry,
 # closes it with Alt+X, and removes the package again:
-#   check-deb.sh DEB FACTS
-# FACTS is the package-facts.sh of the build that made DEB. Needs root and an
-# X display. Run by test-package.sh on the machine itself, and by
-# check-release.sh there and in the Debian 13 build root, where the same
-# package must install as well.
+#   check-deb.sh DEB FACTS [SIMULATOR]
+# FACTS is the package-facts.sh of the build that made DEB. With SIMULATOR,
+# the simulator built for the package's architecture, a whole run is made
+# in the started program before it is closed: the simulator lies where the
+# maker's flasher does, beside the program, and the run is typed as a user
+# without a mouse types it; the log, copied from the window to the
+# clipboard, must end in success. Needs root and an X display. Run by
+# test-package.sh on the machine itself, by check-release.sh there and in
+# the Debian 13 build root, where the same package must install as well,
+# and by check-arm64.sh in emulated arm64 systems.
 #
 # What is tested is the package's own files, whatever was installed before:
 # a version of the package already installed (by hand, or left by a run that
@@ -23,6 +28,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=window.sh
 . "$here/window.sh"
 deb=$1
+simulator=${3:-}
 # shellcheck source=/dev/null # written by CMake
 . "$2"
 app_id=$PELLIX_APP_ID
@@ -33,7 +39,10 @@ PROG="check-deb ($system)"
 
 work=$(mktemp -d)
 kept=
+flasher=$(dirname "$exe")/pellix_flash
+placed=
 cleanup() {
+    [ -z "$placed" ] || $SUDO rm -f "$flasher"
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
     if [ -n "$kept" ]; then
         $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades "$kept" >/dev/null 2>&1 ||
@@ -83,9 +92,52 @@ win=$(find_window "^$PELLIX_WINDOW_TITLE\$") || {
     fail "no window named '$PELLIX_WINDOW_TITLE' within 90 s"
 }
 running=$(readlink "/proc/$pid/exe")
+# Under user-mode emulation the process is the emulator's, and binfmt_misc
+# hands it the program's path as its first argument.
+case $running in
+*/qemu-*) running=$(tr '\0' '\n' <"/proc/$pid/cmdline" | sed -n 2p) ;;
+esac
 [ "$running" = "$exe" ] || fail "the window belongs to $running, not $exe"
 xprop -id "$win" WM_CLASS | grep -q "= \"$PELLIX_EXECUTABLE_NAME\"," ||
     fail "unexpected $(xprop -id "$win" WM_CLASS)"
 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window shows no 32 x 32 icon"
+if [ -n "$simulator" ]; then
+    [ ! -e "$flasher" ] || fail "$flasher is there already: no simulator is put in its place"
+    $SUDO install -m 755 "$simulator" "$flasher"
+    placed=yes
+    "$flasher" --version >/dev/null || fail "the simulator does not run here"
+    cp "$here/../../examples/app-64k.hex" "$work/app-64k.hex"
+    # The address field has the focus: its text is typed over; Tab leads on
+    # to the HEX field, past Browse and the debug box to Flash. Once Flash
+    # is pressed the focus is in the log, from which the whole text is
+    # copied until its last line is the verdict.
+    xdotool windowfocus --sync "$win"
+    xdotool key ctrl+a
+    xdotool type --delay 30 127.0.0.1
+    xdotool key Tab
+    xdotool type --delay 30 "$work/app-64k.hex"
+    xdotool key Tab Tab Tab space
+    deadline=$(($(date +%s) + 180))
+    : >"$work/log"
+    until tail -n 1 "$work/log" | grep -q '^=== Flash '; do
+        [ "$(date +%s)" -lt "$deadline" ] || {
+            cat "$work/log" >&2
+            fail "no verdict in the window's log within 180 s of Flash"
+        }
+        sleep 2
+        xdotool key ctrl+a ctrl+c
+        sleep 0.5
+        xclip -o -selection clipboard >"$work/log" 2>/dev/null || true
+        echo >>"$work/log"
+    done
+    sed -n '/^=== Flash started/,$p' "$work/log" | sed 's/^/    /'
+    grep -q '^pellix_flash .* device simulator: no device is contacted' "$work/log" ||
+        fail "the run's log does not start with the simulator's first line"
+    grep -q '^Flash complete: 63296 bytes written and verified$' "$work/log" ||
+        fail "the simulator did not complete the run"
+    [ "$(tail -n 1 "$work/log")" = "=== Flash completed successfully ===" ] ||
+        fail "the window did not end the run in success: $(tail -n 1 "$work/log")"
+    say "a whole simulated run, typed into the window, ended in success"
+fi
 close_window "$win" "$pid" || fail "the installed program did not end well after Alt+X"
 say PASS
