@@ -229,7 +229,7 @@ in_background() {
 }
 stop_background() {
     for _job in $jobs_started; do
-        kill -TERM -- "-${_job#*:}" 2>/dev/null || true
+        kill -TERM "-${_job#*:}" 2>/dev/null || true
     done
 }
 # join_background: waits for all that in_background started, shows what

@@ -58,7 +58,7 @@ builder=
 cleanup() {
     if [ -n "$builder" ]; then
         # The build is a process group of its own: all of it ends.
-        kill -TERM -- "-$builder" 2>/dev/null || true
+        kill -TERM "-$builder" 2>/dev/null || true
         wait "$builder" 2>/dev/null || true
     fi
     if mountpoint -q "$shuffled" 2>/dev/null; then
