@@ -92,7 +92,7 @@ write)
     host_tools=$(paragraph "$3" host | versions |
         awk '$1 ~ /^(g\+\+-[0-9]+|gcc-[0-9]+|binutils|cmake|ninja-build|qt6-base-dev|libc6-dev)$/ { print " host " $1 " (= " $2 ")" }')
     arm64_tools=$(paragraph "$arm64" arm64-root | versions |
-        awk '$1 ~ /^(g\+\+-[0-9]+-aarch64-linux-gnu|gcc-[0-9]+-aarch64-linux-gnu|binutils-aarch64-linux-gnu|cmake|ninja-build|qt6-base-dev:arm64|qt6-base-dev-tools|libc6-dev:arm64)$/ { print " arm64-root " $1 " (= " $2 ")" }')
+        awk '$1 ~ /^(g\+\+-[0-9]+-aarch64-linux-gnu|gcc-[0-9]+-aarch64-linux-gnu|binutils-aarch64-linux-gnu|cmake|ninja-build|qt6-base-dev:arm64|qt6-base-dev-tools|libc6-dev-arm64-cross|libstdc\+\+-[0-9]+-dev-arm64-cross)$/ { print " arm64-root " $1 " (= " $2 ")" }')
     # shellcheck source=../root/toolchain.sh
     . "$(dirname "$0")/../root/toolchain.sh"
     # shellcheck disable=SC2086 # one argument a package

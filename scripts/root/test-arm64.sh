@@ -6,10 +6,9 @@
 # Run by scripts/test-release.sh. Ends with the tests' summary line, and
 # fails unless every test passed.
 #
-# A program that crashes under qemu-user would have the emulator write a
-# line of its own to the program's error output as it dumps a core; the
-# tests that make the flasher crash read that output, so no core is dumped.
-# The test that watches the simulator with strace skips: strace would trace
+# The tests know that they run under emulation (PELLIX_TEST_EMULATED, set by
+# the build): where a flasher crashes, qemu-user adds a note of its own to
+# its error output, which they take away. The test that watches the simulator with strace skips: strace would trace
 # the emulator, not the program. The volume test is left out: it floods the
 # window with 200,000 lines and a 10 MB line as fast as the machine goes,
 # which under emulation takes ten times as long (134 s on 15 idle cores), so
@@ -28,7 +27,6 @@ cd "$root"
 "$root/scripts/build.sh" arm64
 file -b "$root/build-arm64/bin/pellix_flash" | grep -q 'ARM aarch64' || fail "the simulator is not an arm64 program"
 "$root/build-arm64/bin/pellix_flash" --version >/dev/null 2>&1 || fail "an arm64 program does not run here: is the emulator registered (--emulate)?"
-ulimit -c 0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The summary decides: a pipe gives tee's status, not ctest's.
