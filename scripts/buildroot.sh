@@ -325,8 +325,13 @@ if [ "${1:-}" = --step-init ]; then
     }
     mount_at /proc -t proc proc
     mount_at /dev --rbind /dev
-    mount_at "$cache" --bind "$cache"
-    mount_at "$repo" --bind "$repo"
+    # In a user namespace a folder with mounts beneath it (such as the /proc
+    # that a native debootstrap mounts in a root that it makes in the cache)
+    # can only be bound together with them.
+    bind=--bind
+    [ "$emulator" = - ] || bind=--rbind
+    mount_at "$cache" "$bind" "$cache"
+    mount_at "$repo" "$bind" "$repo"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     # Only what the step asks for: the root's own PATH and HOME, and this
     # project's settings; the time that builds write (SOURCE_DATE_EPOCH);
