@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks that a step in the build root sees what it needs, and that it leaves
-# nothing behind however it ends: no mount under the cache in any process's
-# view, and no process running in a root there. The ends tried: done, failed,
+# nothing behind however it ends: no mount under the cache in the machine's
+# view or in that of any process of the check's steps, and no such process
+# running in a root there; steps that others start meanwhile are not its. The ends tried: done, failed,
 # interrupted (SIGINT, SIGTERM) and killed (SIGKILL), for steps in the root
 # (buildroot.sh run) and in a throwaway copy of the bare root (buildroot.sh
 # fresh), which must also forget what a step changed in it. A project
@@ -32,12 +33,19 @@ if [ "${1:-}" = --emulated ]; then
     fresh_options="--root debian13-arm64"
 fi
 
-# left_behind: what of the roots is still mounted or running, in any process
-# but those of steps that were running before this check began (told apart by
-# their mount namespaces).
+# Every step that this check starts carries a mark in its environment
+# (buildroot.sh hands the project's settings on), by which its processes are
+# told apart from those of the steps that other lanes of a run start
+# meanwhile.
+PELLIX_CHECK_MARK=check-buildroot-$$-$(date +%s)
+export PELLIX_CHECK_MARK
+
+# left_behind: what of the roots is still mounted where the machine sees it,
+# or mounted or running in a process of this check's steps.
 left_behind() {
+    grep -F " $cache/" /proc/self/mountinfo | sed 's/^/the machine: mount /' | head -1
     for p in /proc/[0-9]*; do
-        case " $before " in *" $(readlink "$p/ns/mnt" 2>/dev/null) "*) continue ;; esac
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "PELLIX_CHECK_MARK=$PELLIX_CHECK_MARK" || continue
         grep -F " $cache/" "$p/mountinfo" 2>/dev/null | sed "s|^|${p#/proc/}: mount |" | head -1
         case "$(readlink "$p/root" 2>/dev/null)" in "$cache"/*) echo "${p#/proc/}: runs in a root" ;; esac
     done
@@ -66,8 +74,6 @@ nothing_left() {
     poll 50 0.2 nothing_seen || fail "after $1, left behind: $(left_behind | head -5)"
 }
 
-before=""
-before=$(left_behind | cut -d: -f1 | sort -u | while read -r p; do readlink "/proc/$p/ns/mnt"; done | tr '\n' ' ')
 
 if [ -n "$emulated" ]; then
     # The machine's own registrations, before and after: an emulated step's
@@ -190,6 +196,7 @@ for mode in run fresh; do
         env --default-signal=INT "$buildroot" $options "$mode" sh -c 'cd "$1" && sleep 600 & touch "$2/running"; wait' sh "$repo" "$marker" &
         pid=$!
         poll 300 0.1 test -f "$marker/running" || fail "the $mode step to interrupt did not start"
+        [ -n "$(left_behind)" ] || fail "a running $mode step is not seen, so nothing left behind would be"
         kill -"$signal" "$pid"
         wait "$pid" 2>/dev/null || true
         nothing_left "a $mode step ended by SIG$signal"
