@@ -46,6 +46,14 @@ locale=$(sed -n 's/^REPRO_LOCALE=//p' "$repo/scripts/buildroot.sh")
 
 # The second build's clock must really be moved, or the check proves less
 # than it says.
+# faketime leaves its semaphore and shared memory behind in /dev/shm, named
+# by its process ID: on a machine whose IDs wrap, a later faketime given
+# the ID of one that left them refuses to start. Those whose process is
+# gone are removed.
+for object in /dev/shm/sem.faketime_sem_* /dev/shm/faketime_shm_*; do
+    [ -e "$object" ] || continue
+    kill -0 "${object##*_}" 2>/dev/null || rm -f "$object"
+done
 ahead=$(($(faketime -f +36h date +%s) - $(date +%s)))
 [ "$ahead" -ge 86400 ] || fail "faketime moved the clock by $ahead s, not by a day or more"
 # The second build uses the caller's cache, whatever its home folder.
