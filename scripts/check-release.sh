@@ -123,8 +123,9 @@ names() {
 }
 if [ "$(dpkg-deb -f "$work/files/$arm64_deb" Architecture)" != arm64 ]; then
     failed "$arm64_deb" "is not for arm64"
-elif ! sh "$root/scripts/lib/deb-files.sh" "$facts" "$work/files/$arm64_deb" | cmp -s - "$work/expected-files"; then
-    failed "$arm64_deb" "holds other files than expected: $(sh "$root/scripts/lib/deb-files.sh" "$facts" "$work/files/$arm64_deb" | tr '\n' ' ')"
+elif ! sh "$root/scripts/lib/deb-files.sh" "$facts" "$work/files/$arm64_deb" >"$work/arm64-files" ||
+    ! cmp -s "$work/arm64-files" "$work/expected-files"; then
+    failed "$arm64_deb" "holds other files than expected: $(tr '\n' ' ' <"$work/arm64-files")"
 elif ! diff -r -x "$PELLIX_EXECUTABLE_NAME" "$work/amd64" "$work/arm64" >"$work/arm64.diff"; then
     failed "$arm64_deb" "its desktop files differ from the amd64 package's: $(head -c 300 "$work/arm64.diff")"
 elif ! readelf -h "$work/arm64/$program" | grep -q 'Machine: *AArch64'; then

@@ -27,10 +27,4 @@ cd "$root"
 "$root/scripts/build.sh" arm64
 file -b "$root/build-arm64/bin/pellix_flash" | grep -q 'ARM aarch64' || fail "the simulator is not an arm64 program"
 "$root/build-arm64/bin/pellix_flash" --version >/dev/null 2>&1 || fail "an arm64 program does not run here: is the emulator registered (--emulate)?"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-# The summary decides: a pipe gives tee's status, not ctest's.
-ctest --preset arm64 --parallel "$(nproc)" --exclude-regex '^tst_volume$' 2>&1 | tee "$log"
-summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no test summary")
-grep -q '^100% tests passed' "$log" || fail "the tests failed under emulation: $summary"
-echo "$summary"
+sh "$root/scripts/lib/ctest-summary.sh" "under emulation" arm64 --exclude-regex '^tst_volume$'

@@ -16,10 +16,4 @@ PELLIX_QT_MINGW=$(sh "$here/qt-mingw.sh")
 export PELLIX_QT_MINGW
 say "Qt for Windows: $PELLIX_QT_MINGW"
 "$root/scripts/build.sh" windows
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-# The summary decides: a pipe gives tee's status, not ctest's.
-ctest --preset windows --parallel "$(nproc)" 2>&1 | tee "$log"
-summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no test summary")
-grep -q '^100% tests passed' "$log" || fail "the tests failed under Wine: $summary"
-echo "$summary"
+sh "$root/scripts/lib/ctest-summary.sh" "under Wine" windows
