@@ -10,7 +10,7 @@
 #   directory order   the file system's      shuffled (disorderfs)
 #   clock             the real one           36 hours ahead (faketime)
 #   umask             022                    077
-#   locale            C.UTF-8                REPRO_LOCALE of buildroot.sh
+#   locale            C.UTF-8                REPRO_LOCALE (reproducibility.sh)
 #   time zone         UTC                    UTC-14, as in Kiribati
 #   home folder       the caller's           an empty one of its own
 #   user name         the caller's           another one
@@ -41,8 +41,9 @@ first_log=${2:-}
 for tool in disorderfs faketime diffoscope localedef setsid; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh windows)"
 done
-locale=$(sed -n 's/^REPRO_LOCALE=//p' "$repo/scripts/buildroot.sh")
-[ -n "$locale" ] || fail "buildroot.sh names no REPRO_LOCALE"
+# shellcheck source=reproducibility.sh
+. "$here/reproducibility.sh"
+locale=$REPRO_LOCALE
 
 # The second build's clock must really be moved, or the check proves less
 # than it says.
