@@ -24,6 +24,8 @@
 #                   multiarch): the cross-compilers and Qt's arm64 -dev
 #                   packages, in which the arm64 .deb is cross-built against
 #                   the Qt of Debian 12, so that it installs on 12 and 13
+#   debian12        a bare Debian 12 for amd64, for fresh steps alone (a
+#                   fresh Debian 13 is the debian13 kind's bare root)
 #   debian12-arm64  bare arm64 systems, for fresh steps alone, which run
 #   debian13-arm64  under emulation
 #
@@ -43,7 +45,8 @@
 # record (scripts/lib/build-record.sh), the root is made from it instead:
 # every package at the version that the record lists, from the mirror given
 # (for versions that have left Debian's archive, a dated snapshot of it), and
-# a version that the mirror lacks is named. Its
+# a version that the mirror lacks is named, and the script exits with 3
+# (LACKING below) before anything is installed. Its
 # packages come from its own apt sources, which name the Debian mirror that
 # the host's own apt sources use (so a machine behind a local mirror or proxy
 # works as it is), or the one that PELLIX_DEBIAN_MIRROR and
@@ -68,6 +71,8 @@
 # files dated in the future was made under a moved clock; it is named and
 # made anew, as is one that a killed run left half-made.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=buildroot
 # shellcheck source=lib/messages.sh
 . "$(dirname "$0")/lib/messages.sh"
@@ -76,6 +81,8 @@ self=$here/buildroot.sh
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${PELLIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellix-flasher}
 
+# The exit code that says: the mirror lacks versions of the build record.
+LACKING=3
 KIND=debian13
 EMULATE=
 while [ $# -gt 0 ]; do
@@ -125,7 +132,6 @@ binutils-mingw-w64-x86-64
 cmake
 desktop-file-utils
 dpkg-dev
-dpkg-repack
 faketime
 file
 fonts-dejavu-core
@@ -193,6 +199,12 @@ qt6-base-dev:arm64
 qt6-qpa-plugins:arm64
 "
     ;;
+debian12)
+    SUITE=bookworm
+    ROOT_NAME=debian12
+    RECORD_NAME=
+    DESCRIPTION="Debian 12 ($SUITE)"
+    ;;
 debian12-arm64 | debian13-arm64)
     case $KIND in
     debian12-*) SUITE=bookworm DESCRIPTION="arm64 Debian 12 (bookworm)" ;;
@@ -204,12 +216,11 @@ debian12-arm64 | debian13-arm64)
     EMULATE=yes
     ;;
 *)
-    fail "no root of the kind $KIND: debian13, arm64, debian12-arm64 or debian13-arm64"
+    fail "no root of the kind $KIND: debian13, arm64, debian12, debian12-arm64 or debian13-arm64"
     ;;
 esac
-# The locale that the reproducibility check builds in, besides C.UTF-8: a
-# comma for the decimal point and another collation.
-REPRO_LOCALE=de_CH.UTF-8
+# shellcheck source=lib/reproducibility.sh
+. "$here/lib/reproducibility.sh"
 
 # host_mirror RELEASE: the address of the archive that the host's apt sources
 # (sources.list or deb822 .sources, as apt itself reads them) take RELEASE's
@@ -507,7 +518,8 @@ make_root() {
         if [ -n "$lacking" ]; then
             rm -rf "$partial"
             printf '%s\n' "$lacking" >&2
-            fail "the mirror $MIRROR lacks these versions of the record (above): give a snapshot of Debian's archive from the record's time as PELLIX_DEBIAN_MIRROR and PELLIX_DEBIAN_SECURITY_MIRROR"
+            warn "FAIL: the mirror $MIRROR lacks these versions of the record (above): give a snapshot of Debian's archive from the record's time as PELLIX_DEBIAN_MIRROR and PELLIX_DEBIAN_SECURITY_MIRROR"
+            exit "$LACKING"
         fi
         # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
         in_root "$partial" env DEBIAN_FRONTEND=noninteractive sh -c \

@@ -1,14 +1,19 @@
 #!/bin/sh
 # Checks the files of a release, as scripts/release.sh made them or as they
 # were downloaded, the way their users meet them:
-#   check-release.sh DIR
+#   check-release.sh [--failed LIST] DIR
 #
 #   SHA256SUMS        lists every file of DIR, and every file has its sum; a
 #                     file that differs stops the check here, as the others
 #                     would check what was not released
-#   the .deb          installed with apt-get, looked at as menus and software
-#                     centres see it, started from its menu entry and removed
-#                     again, here and on Debian 13 (scripts/lib/check-deb.sh)
+#   the .deb          installed with apt-get on a fresh, bare Debian 12 and a
+#                     fresh, bare Debian 13, so that apt resolves all that
+#                     it depends on from scratch; looked at as menus and
+#                     software centres see it, started from its menu entry,
+#                     a whole run made in it with the simulator of this
+#                     clone, removed and purged, leaving nothing behind
+#                     (scripts/root/check-fresh-deb.sh); the machine's own
+#                     packages are left as they are
 #   the arm64 .deb    the files of the amd64 one, each the same but the
 #                     program, which is an arm64 one; the same packages
 #                     depended on (installed and run on emulated arm64
@@ -35,26 +40,39 @@
 # the packages carry, and the older installer for the upgrade cases is made
 # from that commit's windows-release build (built if it is missing). Every
 # check runs, also after one failed; the end names each file that failed and
-# why. Exits 0 only if all passed.
+# why, and LIST, where given, gets their names, a line each. Exits 0 only if
+# all passed.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=check-release
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/messages.sh
 . "$root/scripts/lib/messages.sh"
 
-[ $# -eq 1 ] || fail "usage: check-release.sh DIR"
+list=
+if [ "${1:-}" = --failed ] && [ $# -ge 2 ]; then
+    list=$(realpath -m "$2")
+    shift 2
+fi
+[ $# -eq 1 ] || fail "usage: check-release.sh [--failed LIST] DIR"
 [ -d "$1" ] || fail "no folder $1"
 dir=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || fail "needs root, to install the .deb and for the build root"
 [ -f "$dir/SHA256SUMS" ] || fail "$dir has no SHA256SUMS: not a release folder"
 "$root/scripts/install-deps.sh" windows
 
-# The folder that the build root sees: this repository's, where the files
-# are copied for its part.
-work=$root/build-check-release
-rm -rf "$work"
+# The folder that the build root sees: one of this repository's, where the
+# files are copied for its part; a run's own, so that checks of two
+# releases may run at once.
+work=$(mktemp -d "$root/build-check-release.XXXXXX")
 mkdir -p "$work/files"
-trap 'rm -rf "$work"' EXIT
+# finish: the names of the files that failed into LIST; the work goes.
+finish() {
+    [ -z "$list" ] || [ ! -f "$work/failed" ] || sed 's/: .*//' "$work/failed" | LC_ALL=C sort -u >"$list"
+    rm -rf "$work"
+}
+trap finish EXIT
 trap 'exit 1' HUP INT TERM
 : >"$work/failed"
 
@@ -103,14 +121,19 @@ done
 cp "$dir"/* "$work/files/"
 sh "$root/scripts/lib/deb-files.sh" "$facts" >"$work/expected-files"
 
-# ---- the .deb, here ----
-system=$(. /etc/os-release && echo "$PRETTY_NAME")
-say "the .deb on $system"
-if xvfb-run -a -s '-screen 0 1024x768x24' sh "$root/scripts/lib/check-deb.sh" "$work/files/$deb" "$facts"; then
-    :
-else
-    failed "$deb" "did not install, start or remove on $system (above)"
-fi
+# ---- the .deb, on fresh Debian 12 and 13 ----
+# The simulator of this clone stands in for the maker's flasher; it needs
+# only the C++ runtime, which a bare system has.
+cmake --build "$work/facts" --target pellix_flash >"$work/simulator.log" 2>&1 || {
+    cat "$work/simulator.log" >&2
+    fail "could not build the simulator"
+}
+for system in debian12 debian13; do
+    say "the .deb on a fresh $system"
+    "$root/scripts/buildroot.sh" --root "$system" fresh sh "$root/scripts/root/check-fresh-deb.sh" \
+        "$work/files/$deb" "$facts" "$work/facts/bin/pellix_flash" ||
+        failed "$deb" "did not install, run or purge on a fresh $system (above)"
+done
 
 # ---- the arm64 .deb, against the amd64 one ----
 say "the arm64 .deb, against the amd64 one"
@@ -138,7 +161,7 @@ fi
 rm -rf "$work/amd64" "$work/arm64"
 
 # ---- the rest, in the Debian 13 build root ----
-say "the Windows packages, the .deb on Debian 13, the SBOM, the Qt source and the signatures, in the build root"
+say "the Windows packages, the SBOM, the Qt source and the signatures, in the build root"
 "$root/scripts/buildroot.sh" run sh "$root/scripts/root/check-release.sh" "$work/files" "$facts" "$work/failed" ||
     [ -s "$work/failed" ] || failed "(build root)" "its checks ended early (above)"
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks a published release against the commit it was made from:
-#   verify-release.sh [--environment] DIR
+#   verify-release.sh [--environment] [--differences FILE] DIR
 # DIR holds the release's files as scripts/release.sh made them. Run from a
 # clean clone at the release's commit, on a Debian 12 machine as root, like
 # release.sh. It first compares this machine and its build roots (the
@@ -8,7 +8,9 @@
 # the record's, or that only one of them has: a rebuild with other packages
 # may differ for that reason alone (PELLIX_BUILD_RECORD naming the record
 # makes the build root from it: scripts/buildroot.sh); --environment stops
-# there, and exits 0 only if nothing differs. Then it builds the release again into a folder of its own, attaching
+# there, and exits 0 only if nothing differs; --differences writes those
+# packages to FILE, a line each: SYSTEM PACKAGE RECORDED HERE, with - for a
+# version that one side lacks. Then it builds the release again into a folder of its own, attaching
 # DIR's detached signatures (*.sig) where DIR has them, and compares every
 # file by name. Each is reported identical or different (with the first byte
 # that differs and the start of diffoscope's report); a file that only one of
@@ -20,21 +22,35 @@
 # chain for a certificate that is not among them): one that does not fit is
 # named, and so is one that fits but whose certificate cannot be checked
 # against those, each at the end of the output. Needs the build root and the
-# Qt for Windows of scripts/test-release.sh, which it makes if they are
+# Qt for Windows of the release check, which it makes if they are
 # missing. To check the files themselves as their users meet them, use
 # scripts/check-release.sh.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=verify-release
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/messages.sh
 . "$root/scripts/lib/messages.sh"
 
+usage="usage: verify-release.sh [--environment] [--differences FILE] DIR"
 environment_only=
-if [ "${1:-}" = --environment ]; then
-    environment_only=yes
-    shift
-fi
-[ $# -eq 1 ] || fail "usage: verify-release.sh [--environment] DIR"
+differences=
+while [ $# -gt 1 ]; do
+    case $1 in
+    --environment)
+        environment_only=yes
+        shift
+        ;;
+    --differences)
+        [ $# -ge 3 ] || fail "$usage"
+        differences=$(realpath -m "$2")
+        shift 2
+        ;;
+    *) fail "$usage" ;;
+    esac
+done
+[ $# -eq 1 ] || fail "$usage"
 [ -d "$1" ] || fail "no folder $1"
 dir=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || fail "needs root, like scripts/release.sh"
@@ -63,9 +79,10 @@ if [ -f "$1" ]; then
     "$root/scripts/buildroot.sh" --root arm64 run sh "$lib/build-record.sh" environment arm64-root >"$tmp/arm64-root"
     differ=0
     for system in host build-root arm64-root; do
-        sh "$lib/build-record.sh" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.differences" || differ=1
-        sed 's/^/verify-release: /' "$tmp/$system.differences"
+        sh "$lib/build-record.sh" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.words" || differ=1
+        sed 's/^/verify-release: /' "$tmp/$system.words"
     done
+    [ -z "$differences" ] || cat "$tmp"/*.differences >"$differences"
     if [ "$differ" -eq 0 ]; then
         say "this machine and its build roots have every package at the version of $(basename "$record")"
     else

@@ -17,7 +17,8 @@
 #   build-record.sh compare RECORD NAME PARAGRAPH
 #       names each package whose version in PARAGRAPH (a paragraph that
 #       "environment" printed) differs from RECORD's paragraph NAME, or that
-#       only one of them has; exits 1 if any does
+#       only one of them has, and writes them as data to PARAGRAPH.differences;
+#       exits 1 if any does
 #
 # The same systems give the same record, byte for byte: every list is in
 # the C locale's order, and nothing of the time, the folder or the user
@@ -129,19 +130,23 @@ compare)
     paragraph "$2" "$3" | versions >"$4.recorded"
     [ -s "$4.recorded" ] || fail "$2 lists no packages of $3"
     versions <"$4" >"$4.here"
-    # One line per package that differs, in the order of its name.
+    # PARAGRAPH.differences: one line per package that differs, in the order
+    # of its name: NAME PACKAGE RECORDED HERE, with - for a version that
+    # one side lacks. The same, said in words, on the output.
     awk -v name="$3" '
         FNR == NR { recorded[$1] = $2; next }
         { here[$1] = $2 }
         END {
             for (p in recorded)
-                if (!(p in here)) print name ": " p " " recorded[p] " in the record, not installed here"
-                else if (here[p] != recorded[p]) print name ": " p " " recorded[p] " in the record, " here[p] " here"
+                if (!(p in here)) print name, p, recorded[p], "-"
+                else if (here[p] != recorded[p]) print name, p, recorded[p], here[p]
             for (p in here)
-                if (!(p in recorded)) print name ": " p " " here[p] " installed here, not in the record"
-        }' "$4.recorded" "$4.here" | sort >"$4.differences"
+                if (!(p in recorded)) print name, p, "-", here[p]
+        }' "$4.recorded" "$4.here" | LC_ALL=C sort >"$4.differences"
     rm -f "$4.recorded" "$4.here"
-    cat "$4.differences"
+    awk '$3 == "-" { print $1 ": " $2 " " $4 " installed here, not in the record"; next }
+        $4 == "-" { print $1 ": " $2 " " $3 " in the record, not installed here"; next }
+        { print $1 ": " $2 " " $3 " in the record, " $4 " here" }' "$4.differences"
     [ ! -s "$4.differences" ]
     ;;
 *)
