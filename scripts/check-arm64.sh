@@ -4,26 +4,20 @@
 # and seen through a throwaway overlay), the .deb installed with apt-get,
 # started from its menu entry on a virtual display, a whole simulated run
 # made in it with the arm64 simulator, closed, and removed again
-# (scripts/root/check-arm64-deb.sh, scripts/lib/check-deb.sh):
-#   check-arm64.sh [--wait] DEB FACTS SIMULATOR [SYSTEM...]
-# SYSTEM is debian12 or debian13 (default: both, one after the other); with
-# --wait, each system gets ready (a virtual display and the validators
-# installed) while the three files are still being made, and the check
-# waits for them (scripts/root/check-arm64-deb.sh); FACTS
+# (scripts/root/check-fresh-deb.sh, scripts/lib/check-deb.sh):
+#   check-arm64.sh DEB FACTS SIMULATOR [SYSTEM...]
+# SYSTEM is debian12 or debian13 (default: both, one after the other); FACTS
 # the package-facts.sh of a build of the .deb's commit; SIMULATOR
 # pellix_flash built for arm64 (preset arm64). DEB, FACTS and SIMULATOR lie
 # in this repository or the cache, which the systems see. Needs root.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=check-arm64
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/messages.sh
 . "$root/scripts/lib/messages.sh"
-wait=
-if [ "${1:-}" = --wait ]; then
-    wait=--wait
-    shift
-fi
-[ $# -ge 3 ] || fail "usage: check-arm64.sh [--wait] DEB FACTS SIMULATOR [SYSTEM...]"
+[ $# -ge 3 ] || fail "usage: check-arm64.sh DEB FACTS SIMULATOR [SYSTEM...]"
 deb=$(realpath -m "$1")
 facts=$(realpath -m "$2")
 simulator=$(realpath -m "$3")
@@ -36,7 +30,7 @@ for system; do
     esac
     started=$(date +%s)
     "$root/scripts/buildroot.sh" --root "$system-arm64" fresh \
-        sh "$root/scripts/root/check-arm64-deb.sh" $wait "$deb" "$facts" "$simulator" ||
+        sh "$root/scripts/root/check-fresh-deb.sh" --no-recommends "$deb" "$facts" "$simulator" ||
         fail "the arm64 .deb failed its checks on $system (above)"
     say "$system arm64: PASS in $(($(date +%s) - started)) s"
 done

@@ -12,10 +12,13 @@
 #                             reproducibility check builds the release under
 #                             and compares it with (faketime, disorderfs,
 #                             diffoscope, and bsdtar for diffoscope to look
-#                             into the ZIP); everything else it needs is
+#                             into the ZIP), and lintian, which checks the
+#                             .debs; everything else it needs is
 #                             installed into that root (scripts/buildroot.sh),
 #                             not here
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 . "$(dirname "$0")/lib/apt.sh"
 
 PACKAGES="
@@ -34,7 +37,6 @@ binutils
 binutils-mingw-w64-x86-64
 strace
 dpkg-dev
-dpkg-repack
 file
 desktop-file-utils
 appstream
@@ -55,6 +57,7 @@ libarchive-tools
 disorderfs
 faketime
 locales
+lintian
 "
 fi
 

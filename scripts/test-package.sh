@@ -1,19 +1,15 @@
 #!/bin/sh
 # Builds the .deb the documented way (scripts/package.sh) and checks its
-# contents, dependencies and hardening; then, on a virtual display, installs it with
-# apt-get, checks what menus and software centres see, starts the installed
-# program from its menu entry, closes it with Alt+X and removes the package
-# again (scripts/lib/check-deb.sh); then once more over a planted package of
-# the same name and version whose program is not the real one, which the
-# check must replace, test and put back. Needs root (or sudo), like
-# install-deps.sh.
+# contents, dependencies and hardening. The machine's own packages are left
+# as they are: the release check installs the package, on fresh Debian 12
+# and 13 systems (scripts/check-release.sh).
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=test-package
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/messages.sh
 . "$root/scripts/lib/messages.sh"
-# shellcheck source=lib/apt.sh
-. "$root/scripts/lib/apt.sh"
 
 log=$(mktemp)
 "$root/scripts/package.sh" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; fail "building the package failed"; }
@@ -62,25 +58,4 @@ done
 sh "$root/scripts/lib/check-elf-hardening.sh" "$work/root$exe" "$root/build-release" ||
     fail "the packaged program is not hardened"
 
-# Installed, looked at and started the way a user does, on a virtual display.
-xvfb-run -a -s '-screen 0 1024x768x24' \
-    sh "$root/scripts/lib/check-deb.sh" "$deb" "$root/build-release/package-facts.sh" ||
-    fail "the installed package did not pass its checks"
-! is_installed "$package" || fail "the check left $package installed"
-
-# Over a package of the same name and version that is installed already,
-# whose program only fails: the check must test the real one, and leave the
-# planted one installed, as it found it.
-dpkg-deb -R "$deb" "$work/planted"
-printf '#!/bin/sh\nexit 3\n' >"$work/planted$exe"
-(cd "$work/planted" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
-dpkg-deb -b "$work/planted" "$work/planted.deb" >/dev/null
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$work/planted.deb" >/dev/null
-trap '$SUDO apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-xvfb-run -a -s '-screen 0 1024x768x24' \
-    sh "$root/scripts/lib/check-deb.sh" "$deb" "$root/build-release/package-facts.sh" ||
-    fail "the package did not pass its checks over a planted one of its version"
-cmp -s "$exe" "$work/planted$exe" || fail "the check did not put back the package that was installed before it"
-$SUDO apt-get remove --purge -y -qq "$package" >/dev/null
-say "over a planted package of its version: the real one tested, the planted one put back"
 say PASS

@@ -1,23 +1,18 @@
 #!/bin/sh
 # Installs a .deb of the program the way a user does, checks what menus and
 # software centres see, starts the installed program from its menu entry,
-# closes it with Alt+X, and removes the package again:
+# closes it with Alt+X, and removes and purges the package again, which
+# must leave none of its files behind:
 #   check-deb.sh DEB FACTS [SIMULATOR]
 # FACTS is the package-facts.sh of the build that made DEB. With SIMULATOR,
 # the simulator built for the package's architecture, a whole run is made
 # in the started program before it is closed: the simulator lies where the
 # maker's flasher does, beside the program, and the run is typed as a user
 # without a mouse types it; the log, copied from the window to the
-# clipboard, must end in success. Needs root and an X display. Run by
-# test-package.sh on the machine itself, by check-release.sh there and in
-# the Debian 13 build root, where the same package must install as well,
-# and by check-arm64.sh in emulated arm64 systems.
-#
-# What is tested is the package's own files, whatever was installed before:
-# a version of the package already installed (by hand, or left by a run that
-# was stopped) is kept aside as dpkg-repack rebuilds it from the installed
-# files, removed, and put back once the check is done, so that the machine
-# is left as it was found.
+# clipboard, must end in success. Needs root and an X display. Run in fresh
+# bare Debian systems (scripts/root/check-fresh-deb.sh), which have never
+# had the package: one that has it already is refused, as its files would
+# not be the package's alone.
 set -eu
 PROG=check-deb
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,30 +33,19 @@ system=$(. /etc/os-release && echo "$PRETTY_NAME")
 PROG="check-deb ($system)"
 
 work=$(mktemp -d)
-kept=
 flasher=$(dirname "$exe")/pellix_flash
 placed=
 cleanup() {
     [ -z "$placed" ] || $SUDO rm -f "$flasher"
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
-    if [ -n "$kept" ]; then
-        $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades "$kept" >/dev/null 2>&1 ||
-            warn "could not put back $(basename "$kept"), which was installed before the check"
-    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-if is_installed "$package"; then
-    before=$(dpkg-query -W -f='${Version}' "$package")
-    command -v dpkg-repack >/dev/null || fail "$package $before is installed, and dpkg-repack, which would keep it aside, is missing"
-    (cd "$work" && $SUDO dpkg-repack "$package" >/dev/null 2>&1) || fail "dpkg-repack could not keep $package $before aside"
-    kept=$(find "$work" -name "${package}_*.deb")
-    [ -n "$kept" ] || fail "dpkg-repack made no package of $package $before"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null
-    say "$package $before was installed: kept aside, and put back after the check"
-fi
+# dpkg remembers a package until it is purged.
+! dpkg-query -W "$package" >/dev/null 2>&1 ||
+    fail "$package is known to dpkg here already: the check runs on a system that never had it"
 
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 is_installed "$package" || fail "the package did not install"
@@ -140,4 +124,25 @@ if [ -n "$simulator" ]; then
     say "a whole simulated run, typed into the window, ended in success"
 fi
 close_window "$win" "$pid" || fail "the installed program did not end well after Alt+X"
+if [ -n "$placed" ]; then
+    $SUDO rm -f "$flasher"
+    placed=
+fi
+
+# Removed and purged, as a user removes it: dpkg forgets it, and none of
+# its files (nor a folder that only it made) is left.
+dpkg-query -L "$package" | LC_ALL=C sort -r >"$work/installed"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null ||
+    fail "the package did not remove"
+! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg still knows $package after the purge"
+left=
+while read -r path; do
+    if [ -f "$path" ] || [ -L "$path" ]; then
+        left="$left $path"
+    elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; then
+        left="$left $path/"
+    fi
+done <"$work/installed"
+[ -z "$left" ] || fail "the purge left behind:$left"
+say "removed and purged, leaving none of its $(wc -l <"$work/installed") paths behind"
 say PASS

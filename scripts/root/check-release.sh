@@ -5,7 +5,7 @@
 # FILES is a folder with the release's files, FACTS the package-facts.sh of
 # the release's commit; each file that fails a check is added to FAILED as
 # "NAME: why", and the checks go on. Runs the Windows packages' checks on
-# one virtual display, the .deb on Debian 13, the SBOM, the Qt source and,
+# one virtual display, the SBOM, the Qt source and,
 # when the release is signed, its signatures.
 set -eu
 PROG=check-release
@@ -55,18 +55,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 
-# ---- the Windows packages and the .deb, as users meet them ----
+# ---- the Windows packages, as users meet them ----
 # One virtual display for all of them; each check says what failed.
 # shellcheck disable=SC2016 # expanded by the shell that xvfb-run starts
 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
-    lib=$1 failures=$2 facts=$3 zip=$4 installer=$5 build=$6 deb=$7
+    lib=$1 failures=$2 facts=$3 zip=$4 installer=$5 build=$6
     sh "$lib/check-windows-packages.sh" "$facts" "$zip" "$installer" ||
         echo "$(basename "$zip") and $(basename "$installer"): a package check failed (above)" >>"$failures"
     sh "$lib/check-windows-upgrades.sh" "$build" "$installer" "$zip" ||
         echo "$(basename "$installer"): an upgrade case failed (above)" >>"$failures"
-    sh "$lib/check-deb.sh" "$deb" "$facts" ||
-        echo "$(basename "$deb"): did not install, start or remove on Debian 13 (above)" >>"$failures"
-' sh "$lib" "$failures" "$facts" "$zip" "$installer" "$build" "$deb"
+' sh "$lib" "$failures" "$facts" "$zip" "$installer" "$build"
 
 # ---- the SBOM ----
 say "the SBOM, against the packages and their notices"
