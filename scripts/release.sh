@@ -40,13 +40,15 @@
 # A tree with changes that are not committed is refused, since its packages
 # would not be those of any commit (PELLIX_RELEASE_DIRTY=yes makes a trial
 # run all the same); a commit without the tag vVERSION gets a warning. The
-# tests are not run here: scripts/test.sh and scripts/test-release.sh do
-# that, the latter on the files that this makes (scripts/check-release.sh).
+# tests are not run here: scripts/test.sh and the release check do
+# that, the latter on the files that this makes (tests/release).
 #
 # The log says what the build ran under, here and in the root (umask, time
 # zone, locale, clock, folder, home, user), before and after this script
 # normalises what must not reach the files.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=release
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/messages.sh

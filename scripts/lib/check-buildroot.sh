@@ -7,7 +7,7 @@
 # (buildroot.sh run) and in a throwaway copy of the bare root (buildroot.sh
 # fresh), which must also forget what a step changed in it. A project
 # setting with blanks, quotes and wildcards must reach a step as it is.
-# Run on the host by scripts/test-release.sh:
+# Run on the host by the release check (tests/release):
 #   check-buildroot.sh              the debian13 root and its bare root
 #   check-buildroot.sh --emulated   the emulated steps instead: in the arm64
 #                                   root (--emulate) and in the bare arm64

@@ -3,7 +3,7 @@
 # summary line; fails unless every test passed:
 #   ctest-summary.sh WHERE PRESET [CTEST-ARGUMENT...]
 # WHERE names the run in the failure ("under Wine"). Used where a script
-# hands the summary on to the run that called it (scripts/test-release.sh).
+# hands the summary on to the run that called it (the release check).
 set -eu
 PROG=ctest-summary
 # shellcheck source=messages.sh

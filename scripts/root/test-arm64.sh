@@ -3,7 +3,7 @@
 # arm64, build-arm64/) and runs the tests under emulation, inside the arm64
 # build root with its emulator registered:
 #   buildroot.sh --root arm64 --emulate run sh scripts/root/test-arm64.sh
-# Run by scripts/test-release.sh. Ends with the tests' summary line, and
+# Run by the release check (tests/release). Ends with the tests' summary line, and
 # fails unless every test passed.
 #
 # The tests know that they run under emulation (PELLIX_TEST_EMULATED, set by
@@ -21,7 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=../lib/messages.sh
 . "$root/scripts/lib/messages.sh"
-[ -f /.pellix-root ] || fail "runs inside the arm64 build root: scripts/test-release.sh starts it there"
+[ -f /.pellix-root ] || fail "runs inside the arm64 build root: the release check starts it there"
 cd "$root"
 
 "$root/scripts/build.sh" arm64

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds Pellix Flasher, the simulator and every test for 64-bit Windows
 # (preset windows, build-windows/) and runs the tests under Wine, inside the
-# Debian 13 build root; run by scripts/test-release.sh. Ends with the tests'
+# Debian 13 build root; run by the release check (tests/release). Ends with the tests'
 # summary line, and fails unless every test passed.
 set -eu
 PROG=test-windows
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=../lib/messages.sh
 . "$root/scripts/lib/messages.sh"
-[ -f /.pellix-root ] || fail "runs inside the build root: scripts/test-release.sh starts it there"
+[ -f /.pellix-root ] || fail "runs inside the build root: the release check starts it there"
 cd "$root"
 
 PELLIX_QT_MINGW=$(sh "$here/qt-mingw.sh")
