@@ -12,6 +12,8 @@
 # Its own trees: build-bench-windows/ (the Windows programs and the Wine
 # prefix) and build-bench-wine/ (the conductor, for Linux).
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 

@@ -10,6 +10,8 @@
 #   scripts/bench.sh --profile [LINES] the window's ingest of LINES lines (100000)
 #                                      under callgrind, its costliest functions
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 

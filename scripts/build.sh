@@ -5,6 +5,8 @@
 # Used by the run, test, benchmark and screenshot scripts, so all of them
 # build the same way.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake --preset "$1" >/dev/null

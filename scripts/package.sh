@@ -7,6 +7,8 @@
 #                      the arm64 build root (scripts/buildroot.sh --root arm64),
 #                      which it makes if it is missing; needs root
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 # The packages' folders and members take their modes from the umask, as
 # dpkg-buildpackage knows: with a strict one, the installed folders would be
 # root's alone.

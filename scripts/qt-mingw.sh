@@ -4,5 +4,7 @@
 # the Debian 13 build root (scripts/buildroot.sh), which it makes if it is
 # missing. Progress goes to standard error.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 exec "$here/buildroot.sh" run sh "$here/root/qt-mingw.sh" "$@"

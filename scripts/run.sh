@@ -3,6 +3,8 @@
 # device simulator beside it. The file dialog opens in examples/, where the
 # sample firmware files are.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh"

@@ -17,6 +17,8 @@
 # /home/alex/Firmware, in a /home of the shots' own (a mount namespace, as
 # root) that goes when they are done, so nothing is left on this machine.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=screenshots
 # shellcheck source=lib/messages.sh
 . "$(dirname "$0")/lib/messages.sh"

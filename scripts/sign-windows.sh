@@ -30,6 +30,8 @@
 # file beside it, which replaces it only once signing succeeded: a FILE that
 # could not be signed stays byte for byte as it was.
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 PROG=sign-windows
 # shellcheck source=lib/messages.sh
 . "$(dirname "$0")/lib/messages.sh"

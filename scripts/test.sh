@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs what is missing, checks every shell script with shellcheck, builds,
-# and runs every test headless: first in the
-# development build (build/), then in one with AddressSanitizer, LeakSanitizer
-# and UndefinedBehaviorSanitizer (build-asan/), where any report fails its
-# test; beside the latter, the .deb is built, installed, started and
-# removed again.
+# and runs every test headless: first in the development build (build/),
+# then in one with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), where any report fails its test;
+# beside the latter, the .deb is built and its files, dependencies and
+# hardening checked (scripts/test-package.sh).
 set -eu
+# shellcheck source=lib/help.sh
+. "$(dirname "$0")/lib/help.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
