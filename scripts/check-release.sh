@@ -14,6 +14,8 @@
 #                     clone, removed and purged, leaving nothing behind
 #                     (scripts/root/check-fresh-deb.sh); the machine's own
 #                     packages are left as they are
+#   both .debs        lintian, without an error or a warning
+#                     (scripts/lib/check-lintian.sh)
 #   the arm64 .deb    the files of the amd64 one, each the same but the
 #                     program, which is an arm64 one; the same packages
 #                     depended on (installed and run on emulated arm64
@@ -120,6 +122,11 @@ for name in "$deb" "$arm64_deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-so
 done
 cp "$dir"/* "$work/files/"
 sh "$root/scripts/lib/deb-files.sh" "$facts" >"$work/expected-files"
+
+# ---- lintian ----
+for name in "$deb" "$arm64_deb"; do
+    sh "$root/scripts/lib/check-lintian.sh" "$work/files/$name" || failed "$name" "lintian found errors or warnings (above)"
+done
 
 # ---- the .deb, on fresh Debian 12 and 13 ----
 # The simulator of this clone stands in for the maker's flasher; it needs

@@ -36,6 +36,9 @@ work=$(mktemp -d)
 flasher=$(dirname "$exe")/pellix_flash
 placed=
 cleanup() {
+    # A command that failed without a word (set -e) is at least numbered.
+    _status=$?
+    [ "$_status" -eq 0 ] || warn "ended with status $_status"
     [ -z "$placed" ] || $SUDO rm -f "$flasher"
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -47,7 +50,10 @@ trap 'exit 1' HUP INT TERM
 ! dpkg-query -W "$package" >/dev/null 2>&1 ||
     fail "$package is known to dpkg here already: the check runs on a system that never had it"
 
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+# A program that a signal ends (under emulation, too) says nothing itself.
+status=0
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || status=$?
+[ "$status" -eq 0 ] || fail "apt-get install $(basename "$deb") exited with $status$([ "$status" -le 128 ] || echo " (signal $((status - 128)))")"
 is_installed "$package" || fail "the package did not install"
 # Every installed file is the package's own, as its checksums say.
 [ "$(dpkg-query -W -f='${Version}' "$package")" = "$(dpkg-deb -f "$deb" Version)" ] ||

@@ -1,17 +1,15 @@
 #!/bin/sh
-# Runs Debian's lintian on every .deb of a release folder, as Debian holds
+# Runs Debian's lintian on each DEB, as Debian holds
 # its own packages to it: an error or a warning fails, and the tags of lower
 # levels are shown. A tag that the package keeps on purpose would be
 # overridden in the package, with the reason beside it; none is.
-#   check-lintian.sh DIR
+#   check-lintian.sh DEB...
 set -eu
 PROG=check-lintian
 # shellcheck source=messages.sh
 . "$(dirname "$0")/messages.sh"
-[ $# -eq 1 ] || fail "usage: check-lintian.sh DIR"
+[ $# -ge 1 ] || fail "usage: check-lintian.sh DEB..."
 command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh windows)"
-set -- "$1"/*.deb
-[ -f "$1" ] || fail "no .deb in the folder"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 failed=
@@ -23,4 +21,4 @@ for deb; do
     [ "$status" -eq 0 ] || failed="$failed ${deb##*/}"
 done
 [ -z "$failed" ] || fail "lintian found errors or warnings in:$failed (above)"
-say "$(printf '%s\n' "$@" | sed 's|.*/||' | tr '\n' ' ')pass lintian without an error or a warning"
+say "no error or warning in $(printf '%s\n' "$@" | sed 's|.*/||' | tr '\n' ' ')"
