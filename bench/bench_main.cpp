@@ -10,7 +10,7 @@
 // figures would mean nothing. Missed goals do not; they are only reported.
 //
 // With --emulator it runs the ingest and start-up programs in FOLDER, built
-// for another system, through COMMAND (scripts/lib/wine.sh for the Windows
+// for another system, through COMMAND (scripts/windows/root/wine.sh for the Windows
 // build), and computes their figures the same way; the HEX reading, whose
 // converters are this system's programs, is left out.
 

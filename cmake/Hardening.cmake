@@ -3,7 +3,7 @@
 # read from dpkg-buildflags, whose Debian 12 version lacks stack clash and
 # control-flow protection, and which the Windows build has no equivalent of.
 # The packages' checks hold the built files to them (hardening-check on
-# Linux, scripts/lib/pe-hardening.py on Windows).
+# Linux, scripts/hardening/root/pe-hardening.py on Windows).
 if(MSVC)
     return()
 endif()

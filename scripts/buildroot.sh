@@ -42,7 +42,7 @@
 # and by the exact version of every package installed in it: it is reused
 # while they stay as they are and made anew when one of the first changes;
 # upgrade makes a new one. With PELLIX_BUILD_RECORD naming a release's build
-# record (scripts/lib/build-record.sh), the root is made from it instead:
+# record (scripts/record/build-record.sh), the root is made from it instead:
 # every package at the version that the record lists, from the mirror given
 # (for versions that have left Debian's archive, a dated snapshot of it), and
 # a version that the mirror lacks is named, and the script exits with 3
@@ -219,8 +219,8 @@ debian12-arm64 | debian13-arm64)
     fail "no root of the kind $KIND: debian13, arm64, debian12, debian12-arm64 or debian13-arm64"
     ;;
 esac
-# shellcheck source=lib/reproducibility.sh
-. "$here/lib/reproducibility.sh"
+# shellcheck source=record/reproducibility.sh
+. "$here/record/reproducibility.sh"
 
 # host_mirror RELEASE: the address of the archive that the host's apt sources
 # (sources.list or deb822 .sources, as apt itself reads them) take RELEASE's
@@ -267,7 +267,7 @@ RECORD_LIST=
 if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
     [ -f "$PELLIX_BUILD_RECORD" ] || fail "PELLIX_BUILD_RECORD names no file: $PELLIX_BUILD_RECORD"
     [ -n "$RECORD_NAME" ] || fail "a root of the kind $KIND is not made from a build record"
-    RECORD_LIST=$(sh "$here/lib/build-record.sh" packages "$PELLIX_BUILD_RECORD" "$RECORD_NAME") ||
+    RECORD_LIST=$(sh "$here/record/build-record.sh" packages "$PELLIX_BUILD_RECORD" "$RECORD_NAME") ||
         fail "$PELLIX_BUILD_RECORD is no build record with a paragraph $RECORD_NAME"
     ROOT=$(root_of "$RECORD_LIST")
 fi
@@ -478,8 +478,8 @@ make_bare() {
 # NAME=VERSION, as a build record lists them; also written to the root's
 # /.pellix-packages, the paragraph that a build record takes.
 list_of() {
-    in_root "$1" sh "$repo/scripts/lib/build-record.sh" environment "$RECORD_NAME" >"$1/.pellix-packages"
-    sh "$repo/scripts/lib/build-record.sh" packages "$1/.pellix-packages" "$RECORD_NAME"
+    in_root "$1" sh "$repo/scripts/record/build-record.sh" environment "$RECORD_NAME" >"$1/.pellix-packages"
+    sh "$repo/scripts/record/build-record.sh" packages "$1/.pellix-packages" "$RECORD_NAME"
 }
 
 # make_root: debootstrap into a folder beside the roots, install the
@@ -550,7 +550,7 @@ make_root() {
     list=$(list_of "$partial")
     if [ -n "$RECORD_LIST" ]; then
         [ "$list" = "$RECORD_LIST" ] || {
-            sh "$repo/scripts/lib/build-record.sh" compare "$PELLIX_BUILD_RECORD" "$RECORD_NAME" "$partial/.pellix-packages" >&2 || true
+            sh "$repo/scripts/record/build-record.sh" compare "$PELLIX_BUILD_RECORD" "$RECORD_NAME" "$partial/.pellix-packages" >&2 || true
             fail "the root made from the record does not hold exactly its packages (above)"
         }
         printf '%s\n' "$RECORD_LIST" >"$partial/.pellix-record"

@@ -12,24 +12,24 @@
 #                     software centres see it, started from its menu entry,
 #                     a whole run made in it with the simulator of this
 #                     clone, removed and purged, leaving nothing behind
-#                     (scripts/root/check-fresh-deb.sh); the machine's own
+#                     (scripts/packages/root/check-fresh-deb.sh); the machine's own
 #                     packages are left as they are
 #   both .debs        lintian, without an error or a warning
-#                     (scripts/lib/check-lintian.sh)
+#                     (scripts/packages/check-lintian.sh)
 #   the arm64 .deb    the files of the amd64 one, each the same but the
 #                     program, which is an arm64 one; the same packages
 #                     depended on (installed and run on emulated arm64
-#                     systems by scripts/check-arm64.sh, which takes longer)
+#                     systems by scripts/arm64/check-arm64.sh, which takes longer)
 #   the ZIP           its exact files, every DLL import, the third-party
 #   the installer     notices against the Qt it carries, the unpacked ZIP and
 #                     the installed program starting and ending, the silent
-#                     uninstall (scripts/lib/check-windows-packages.sh); the
+#                     uninstall (scripts/windows/root/check-windows-packages.sh); the
 #                     installer over the version before it, into a folder
 #                     of the user's, twice, over one whose uninstaller fails,
-#                     and the uninstall (scripts/lib/check-windows-upgrades.sh)
+#                     and the uninstall (scripts/windows/root/check-windows-upgrades.sh)
 #   the SBOM          against every file of the ZIP and the .deb, the build
 #                     record and the versions that the notices name
-#                     (scripts/lib/check-sbom.sh)
+#                     (scripts/sbom/root/check-sbom.sh)
 #   the Qt source     a whole Debian source package, the one the notices name
 #   the signatures    when DIR has them (*.sig): the installer and the ZIP's
 #                     program verify against PELLIX_SIGN_CAFILE (default: the
@@ -38,7 +38,7 @@
 #
 # Run on a Debian 12 machine as root, from a clone at the release's commit
 # (like scripts/verify-release.sh): the Windows checks run in the Debian 13
-# build root (scripts/root/check-release.sh), with the Qt for Windows that
+# build root (scripts/packages/root/check-release.sh), with the Qt for Windows that
 # the packages carry, and the older installer for the upgrade cases is made
 # from that commit's windows-release build (built if it is missing). Every
 # check runs, also after one failed; the end names each file that failed and
@@ -121,11 +121,11 @@ for name in "$deb" "$arm64_deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-so
     [ -f "$dir/$name" ] || fail "no $name in $dir: is this clone at the release's commit?"
 done
 cp "$dir"/* "$work/files/"
-sh "$root/scripts/lib/deb-files.sh" "$facts" >"$work/expected-files"
+sh "$root/scripts/packages/deb-files.sh" "$facts" >"$work/expected-files"
 
 # ---- lintian ----
 for name in "$deb" "$arm64_deb"; do
-    sh "$root/scripts/lib/check-lintian.sh" "$work/files/$name" || failed "$name" "lintian found errors or warnings (above)"
+    sh "$root/scripts/packages/check-lintian.sh" "$work/files/$name" || failed "$name" "lintian found errors or warnings (above)"
 done
 
 # ---- the .deb, on fresh Debian 12 and 13 ----
@@ -137,7 +137,7 @@ cmake --build "$work/facts" --target pellix_flash >"$work/simulator.log" 2>&1 ||
 }
 for system in debian12 debian13; do
     say "the .deb on a fresh $system"
-    "$root/scripts/buildroot.sh" --root "$system" fresh sh "$root/scripts/root/check-fresh-deb.sh" \
+    "$root/scripts/buildroot.sh" --root "$system" fresh sh "$root/scripts/packages/root/check-fresh-deb.sh" \
         "$work/files/$deb" "$facts" "$work/facts/bin/pellix_flash" ||
         failed "$deb" "did not install, run or purge on a fresh $system (above)"
 done
@@ -153,7 +153,7 @@ names() {
 }
 if [ "$(dpkg-deb -f "$work/files/$arm64_deb" Architecture)" != arm64 ]; then
     failed "$arm64_deb" "is not for arm64"
-elif ! sh "$root/scripts/lib/deb-files.sh" "$facts" "$work/files/$arm64_deb" >"$work/arm64-files" ||
+elif ! sh "$root/scripts/packages/deb-files.sh" "$facts" "$work/files/$arm64_deb" >"$work/arm64-files" ||
     ! cmp -s "$work/arm64-files" "$work/expected-files"; then
     failed "$arm64_deb" "holds other files than expected: $(tr '\n' ' ' <"$work/arm64-files")"
 elif ! diff -r -x "$PELLIX_EXECUTABLE_NAME" "$work/amd64" "$work/arm64" >"$work/arm64.diff"; then
@@ -169,7 +169,7 @@ rm -rf "$work/amd64" "$work/arm64"
 
 # ---- the rest, in the Debian 13 build root ----
 say "the Windows packages, the SBOM, the Qt source and the signatures, in the build root"
-"$root/scripts/buildroot.sh" run sh "$root/scripts/root/check-release.sh" "$work/files" "$facts" "$work/failed" ||
+"$root/scripts/buildroot.sh" run sh "$root/scripts/packages/root/check-release.sh" "$work/files" "$facts" "$work/failed" ||
     [ -s "$work/failed" ] || failed "(build root)" "its checks ended early (above)"
 
 if [ -s "$work/failed" ]; then

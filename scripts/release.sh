@@ -6,24 +6,24 @@
 #   NAME_VERSION_amd64.deb          the Linux package, made here (scripts/package.sh)
 #   NAME_VERSION_arm64.deb          the same for 64-bit ARM, cross-built in the
 #                                   arm64 build root against the same Qt
-#                                   (scripts/root/release-arm64.sh)
+#                                   (scripts/arm64/root/release-arm64.sh)
 #   NAME-VERSION-win64.zip          the Windows ZIP and installer, made in the
 #   NAME-VERSION-win64.exe          Debian 13 build root (scripts/buildroot.sh)
 #   NAME-VERSION-qt-source.tar.xz   the source of the Qt that the Windows
 #                                   packages carry, and how it was built, as
 #                                   their THIRD-PARTY-NOTICES.txt promises
 #   NAME-VERSION.spdx               the bill of materials of the packages
-#                                   (SPDX 2.3, packaging/sbom.sh)
+#                                   (SPDX 2.3, scripts/sbom/root/sbom.sh)
 #   NAME-VERSION.buildinfo          what built them: the host's and the build
 #                                   roots' packages, each at its version, the
 #                                   Qt source, the toolchain, the commit
-#                                   (scripts/lib/build-record.sh)
+#                                   (scripts/record/build-record.sh)
 #   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
 #                                   the uninstaller and the installer, detached
 #   SHA256SUMS                      their checksums, for sha256sum -c
 #
 # The same commit gives the same files, byte for byte, wherever, whenever
-# and by whomever it is built (scripts/lib/check-reproducible.sh checks it):
+# and by whomever it is built (scripts/record/check-reproducible.sh checks it):
 # the times in them are the commit's (SOURCE_DATE_EPOCH), the builds start
 # from empty build folders, and the modes come from a umask of 022.
 #
@@ -32,7 +32,7 @@
 # package-facts.sh. The Windows program, its uninstaller and the installer
 # are signed when PELLIX_SIGN_PFX names a code-signing certificate, with
 # PELLIX_SIGN_PASSWORD_FILE and PELLIX_SIGN_TIMESTAMP_URL as
-# scripts/sign-windows.sh reads them; the build root sees only copies of the
+# scripts/signing/root/sign-windows.sh reads them; the build root sees only copies of the
 # certificate and the password file, kept in memory (/dev/shm) while the run
 # lasts. PELLIX_SIGNATURES, a folder with a release's detached signatures,
 # has them attached instead (scripts/verify-release.sh).
@@ -142,15 +142,15 @@ set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
 { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "not one .deb of version $PELLIX_VERSION in build-release/: $*"
 deb=$1
 # What the host had installed as it built, but what the build makes.
-sh "$root/scripts/lib/build-record.sh" environment host "$PELLIX_PACKAGE_NAME" >"$root/build-release/host-environment"
+sh "$root/scripts/record/build-record.sh" environment host "$PELLIX_PACKAGE_NAME" >"$root/build-release/host-environment"
 
 say "the arm64 package, cross-built in the arm64 build root"
-"$root/scripts/buildroot.sh" --root arm64 run sh "$root/scripts/root/release-arm64.sh"
+"$root/scripts/buildroot.sh" --root arm64 run sh "$root/scripts/arm64/root/release-arm64.sh"
 arm64_deb=$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
 
 say "the Windows packages and Qt's source, in the Debian 13 build root"
 conditions "on the host"
-"$root/scripts/buildroot.sh" run sh "$root/scripts/root/release-windows.sh"
+"$root/scripts/buildroot.sh" run sh "$root/scripts/windows/root/release-windows.sh"
 
 windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 set -- "$deb" "$arm64_deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \

@@ -10,7 +10,7 @@
 #                                       whole simulated run, on Windows 10 in
 #                                       the light and Windows 11 in the dark
 #                                       theme; inside the Debian 13 build
-#                                       root (scripts/root/screenshots-windows.sh)
+#                                       root (scripts/windows/root/screenshots-windows.sh)
 #
 # The window shows the firmware's path, so the shots flash a copy of
 # examples/app-64k.hex laid out where a user keeps firmware: on Linux
@@ -26,7 +26,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = --windows ]; then
     "$root/scripts/install-deps.sh" windows
-    exec "$root/scripts/buildroot.sh" run sh "$root/scripts/root/screenshots-windows.sh"
+    exec "$root/scripts/buildroot.sh" run sh "$root/scripts/windows/root/screenshots-windows.sh"
 fi
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the shots' firmware lies in a /home of their own"

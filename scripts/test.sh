@@ -4,7 +4,7 @@
 # then in one with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), where any report fails its test;
 # beside the latter, the .deb is built and its files, dependencies and
-# hardening checked (scripts/test-package.sh).
+# hardening checked (scripts/packages/test-package.sh).
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"
@@ -21,7 +21,7 @@ ctest --preset dev --parallel "$(nproc)"
 # the sanitizer tests'.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$root/scripts/test-package.sh" >"$log" 2>&1 &
+"$root/scripts/packages/test-package.sh" >"$log" 2>&1 &
 packaging=$!
 sanitized=0
 { "$root/scripts/build.sh" asan && ctest --preset asan --parallel "$(nproc)"; } || sanitized=$?

@@ -72,14 +72,14 @@ trap 'exit 1' HUP INT TERM
 set -- "$dir"/*.buildinfo
 if [ -f "$1" ]; then
     record=$1
-    lib=$root/scripts/lib
+    record_tool=$root/scripts/record/build-record.sh
     product=$(sed -n 's/^Source: //p' "$record")
-    sh "$lib/build-record.sh" environment host "$product" >"$tmp/host"
-    "$root/scripts/buildroot.sh" run sh "$lib/build-record.sh" environment build-root >"$tmp/build-root"
-    "$root/scripts/buildroot.sh" --root arm64 run sh "$lib/build-record.sh" environment arm64-root >"$tmp/arm64-root"
+    sh "$record_tool" environment host "$product" >"$tmp/host"
+    "$root/scripts/buildroot.sh" run sh "$record_tool" environment build-root >"$tmp/build-root"
+    "$root/scripts/buildroot.sh" --root arm64 run sh "$record_tool" environment arm64-root >"$tmp/arm64-root"
     differ=0
     for system in host build-root arm64-root; do
-        sh "$lib/build-record.sh" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.words" || differ=1
+        sh "$record_tool" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.words" || differ=1
         sed 's/^/verify-release: /' "$tmp/$system.words"
     done
     [ -z "$differences" ] || cat "$tmp"/*.differences >"$differences"
@@ -120,7 +120,7 @@ if ! "$root/scripts/release.sh" "$tmp/rebuilt" >"$tmp/release.log" 2>&1; then
 fi
 
 differ=0
-sh "$root/scripts/lib/compare-release.sh" "$dir" "$tmp/rebuilt" >"$tmp/compare" || differ=1
+sh "$root/scripts/record/compare-release.sh" "$dir" "$tmp/rebuilt" >"$tmp/compare" || differ=1
 sed 's/^/verify-release: /' "$tmp/compare"
 [ "$differ" -eq 0 ] || fail "files of $dir differ from the rebuild of $commit"
 say "every file of $dir is identical to the rebuild of $commit"

@@ -13,7 +13,7 @@ rm -rf "$recorded"
 mkdir -p "$recorded/files"
 cp "$1/files"/* "$recorded/files/"
 record=$(find "$recorded/files" -name '*.buildinfo')
-sh "$repo/scripts/lib/build-record.sh" packages "$record" host | grep -q '^base-files=' ||
+sh "$repo/scripts/record/build-record.sh" packages "$record" host | grep -q '^base-files=' ||
     fail "the record lists no base-files of the host"
 sed -i "/^Environment: host\$/,/^\$/ s/^ base-files:\([^ ]*\) (= .*)\$/ base-files:\1 (= 0.0-recorded)/" "$record"
 if "$repo/scripts/verify-release.sh" --environment --differences "$recorded/differences" "$recorded/files"; then

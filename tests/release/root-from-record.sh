@@ -25,13 +25,13 @@ case $2 in
 root)
     status=0
     PELLIX_CACHE=$cache/cache PELLIX_BUILD_RECORD=$record "$repo/scripts/buildroot.sh" run \
-        sh "$repo/scripts/lib/build-record.sh" environment build-root >"$cache/made" || status=$?
+        sh "$repo/scripts/record/build-record.sh" environment build-root >"$cache/made" || status=$?
     if [ "$status" -eq "$LACKING" ]; then
         warn "this cache's build root is older than the mirror's packages: no root made from its record here"
         exit 77
     fi
     [ "$status" -eq 0 ] || fail "no build root made from the record"
-    sh "$repo/scripts/lib/build-record.sh" compare "$record" build-root "$cache/made" ||
+    sh "$repo/scripts/record/build-record.sh" compare "$record" build-root "$cache/made" ||
         fail "the root made from the record differs from it (above)"
     say "a root made from the record: $(grep -c '^ ' "$cache/made") packages, each at the version of the record"
     ;;

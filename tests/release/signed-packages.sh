@@ -1,6 +1,6 @@
 #!/bin/sh
 # The package step signs the release's Windows build with a throwaway
-# certificate (scripts/lib/check-signed-packages.sh, in the build root),
+# certificate (scripts/signing/root/check-signed-packages.sh, in the build root),
 # under a description with a blank and a wildcard, which must reach the
 # build root as it is.
 set -eu
@@ -13,4 +13,4 @@ build=$repo/build-windows-release
 # shellcheck source=/dev/null # written by CMake
 . "$build/package-facts.sh"
 PELLIX_SIGN_DESCRIPTION="$PELLIX_APP_NAME *" \
-    "$repo/scripts/buildroot.sh" run sh "$repo/scripts/lib/check-signed-packages.sh" "$build"
+    "$repo/scripts/buildroot.sh" run sh "$repo/scripts/signing/root/check-signed-packages.sh" "$build"

@@ -10,5 +10,5 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 [ -f /.pellix-root ] || fail "runs inside the build root (scripts/buildroot.sh run)"
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthreads=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
-WINEPATH="Z:$runtime;Z:$pthreads" sh "$repo/scripts/lib/check-signing.sh" \
+WINEPATH="Z:$runtime;Z:$pthreads" sh "$repo/scripts/signing/root/check-signing.sh" \
     "$repo/build-windows/bin/pellix_flash.exe" --run --version

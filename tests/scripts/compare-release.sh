@@ -3,7 +3,7 @@
 # planted folders: it must pass identical ones, and fail, naming the file,
 # on a byte planted in one, a file only one has, nothing to compare, and a
 # missing folder.
-#   compare-release.sh SCRIPT     SCRIPT: scripts/lib/compare-release.sh
+#   compare-release.sh SCRIPT     SCRIPT: scripts/record/compare-release.sh
 set -eu
 script=$1
 work=$(mktemp -d)

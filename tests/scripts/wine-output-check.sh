@@ -4,7 +4,7 @@
 # a pipe as CTest reads a test: a program that leaves a process holding its
 # output must fail, named, once the grace has passed; one whose leftover
 # ends within the grace, or that leaves none, must end with its own status.
-#   wine-output-check.sh SCRIPT     SCRIPT: scripts/lib/wine.sh
+#   wine-output-check.sh SCRIPT     SCRIPT: scripts/windows/root/wine.sh
 set -eu
 script=$1
 work=$(mktemp -d)

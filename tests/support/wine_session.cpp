@@ -1,4 +1,4 @@
-// Holds the Wine session of a test run: scripts/lib/wine.sh --start runs it
+// Holds the Wine session of a test run: scripts/windows/root/wine.sh --start runs it
 // before the first test, with its output in a file, and --stop ends it after
 // the last. Wine's background processes (the server, services.exe and its
 // services) start with the first program of a prefix, and the desktop's

@@ -11,16 +11,16 @@
 # path typed into its field, the Flash button pressed from the keyboard. The
 # path is one a Windows user's firmware has: a copy of HEX_FILE in the
 # Documents folder of the prefix's user, alex. Once the run is done, the
-# screen is saved, cut to the window. Run by scripts/root/screenshots-windows.sh
+# screen is saved, cut to the window. Run by scripts/windows/root/screenshots-windows.sh
 # inside the build root, on the X display that it provides.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
-here=$root/scripts/lib
+repo=$root
 CHECK=windows-screenshot
-# shellcheck source=../../scripts/lib/windows-check.sh
-. "$here/windows-check.sh"
+# shellcheck source=../../scripts/windows/root/windows-check.sh
+. "$root/scripts/windows/root/windows-check.sh"
 # shellcheck source=../../scripts/lib/window.sh
-. "$here/window.sh"
+. "$root/scripts/lib/window.sh"
 
 # A whole run at PACE 0 takes well under a second; a window that shows no
 # finished run within this time is stuck.

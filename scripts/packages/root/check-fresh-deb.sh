@@ -1,0 +1,41 @@
+#!/bin/sh
+# Inside a fresh, bare Debian system (buildroot.sh --root KIND fresh, for
+# amd64 or, emulated, arm64): installs what a desktop and the checks need,
+# then checks the .deb as a user meets it on a new machine
+# (scripts/packages/root/check-deb.sh): apt-get resolves every package that it
+# depends on from scratch; it is started from its menu entry and makes a
+# whole simulated run; it is removed and purged, and leaves nothing behind:
+#   check-fresh-deb.sh [--no-recommends] DEB FACTS SIMULATOR
+# With --no-recommends, what the .deb only recommends is not installed:
+# under emulation every package costs seconds, and this shows that what it
+# depends on is enough. Run by scripts/check-release.sh and
+# scripts/arm64/check-arm64.sh.
+set -eu
+PROG=check-fresh-deb
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../lib/messages.sh
+. "$here/../../lib/messages.sh"
+recommends=yes
+if [ "${1:-}" = --no-recommends ]; then
+    recommends=
+    shift
+fi
+[ $# -eq 3 ] || fail "usage: check-fresh-deb.sh [--no-recommends] DEB FACTS SIMULATOR"
+[ -f /.pellix-bare ] || fail "runs in a fresh bare system (scripts/buildroot.sh --root KIND fresh)"
+say "$(. /etc/os-release && echo "$PRETTY_NAME") on $(uname -m)"
+export DEBIAN_FRONTEND=noninteractive
+started=$(date +%s)
+[ -n "$recommends" ] || printf 'APT::Install-Recommends "false";\n' >/etc/apt/apt.conf.d/90pellix-no-recommends
+# A virtual display and what drives it, and the menus' and software
+# centres' validators, as on a desktop that has them; none of them brings
+# Qt, which the .deb must bring itself.
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends xvfb xauth xdotool x11-utils xclip \
+    desktop-file-utils appstream >/dev/null
+if dpkg-query -W -f='${Package}\n' 'libqt6*' 2>/dev/null | grep -q .; then
+    fail "Qt is installed before the .deb: apt would not resolve it from scratch"
+fi
+say "a virtual display and the validators installed in $(($(date +%s) - started)) s"
+started=$(date +%s)
+xvfb-run -a -s '-screen 0 1024x768x24' sh "$here/check-deb.sh" "$@"
+say "the .deb checked in $(($(date +%s) - started)) s"
