@@ -42,7 +42,7 @@
 # and by the exact version of every package installed in it: it is reused
 # while they stay as they are and made anew when one of the first changes;
 # upgrade makes a new one. With PELLIX_BUILD_RECORD naming a release's build
-# record (scripts/record/build-record.sh), the root is made from it instead:
+# record (scripts/record/build_record.py), the root is made from it instead:
 # every package at the version that the record lists, from the mirror given
 # (for versions that have left Debian's archive, a dated snapshot of it), and
 # a version that the mirror lacks is named, and the script exits with 3
@@ -149,6 +149,7 @@ nsis
 openssl
 osslsigncode
 procps
+python3-debian
 python3-pefile
 qemu-user
 qt6-base-dev
@@ -194,6 +195,7 @@ fonts-dejavu-core
 libgl-dev:arm64
 locales
 ninja-build
+python3-debian
 qt6-base-dev-tools
 qt6-base-dev:arm64
 qt6-qpa-plugins:arm64
@@ -267,7 +269,7 @@ RECORD_LIST=
 if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
     [ -f "$PELLIX_BUILD_RECORD" ] || fail "PELLIX_BUILD_RECORD names no file: $PELLIX_BUILD_RECORD"
     [ -n "$RECORD_NAME" ] || fail "a root of the kind $KIND is not made from a build record"
-    RECORD_LIST=$(sh "$here/record/build-record.sh" packages "$PELLIX_BUILD_RECORD" "$RECORD_NAME") ||
+    RECORD_LIST=$("$here/record/build_record.py" packages "$PELLIX_BUILD_RECORD" "$RECORD_NAME") ||
         fail "$PELLIX_BUILD_RECORD is no build record with a paragraph $RECORD_NAME"
     ROOT=$(root_of "$RECORD_LIST")
 fi
@@ -478,8 +480,8 @@ make_bare() {
 # NAME=VERSION, as a build record lists them; also written to the root's
 # /.pellix-packages, the paragraph that a build record takes.
 list_of() {
-    in_root "$1" sh "$repo/scripts/record/build-record.sh" environment "$RECORD_NAME" >"$1/.pellix-packages"
-    sh "$repo/scripts/record/build-record.sh" packages "$1/.pellix-packages" "$RECORD_NAME"
+    in_root "$1" "$repo/scripts/record/build_record.py" environment "$RECORD_NAME" >"$1/.pellix-packages"
+    "$repo/scripts/record/build_record.py" packages "$1/.pellix-packages" "$RECORD_NAME"
 }
 
 # make_root: debootstrap into a folder beside the roots, install the
@@ -550,7 +552,7 @@ make_root() {
     list=$(list_of "$partial")
     if [ -n "$RECORD_LIST" ]; then
         [ "$list" = "$RECORD_LIST" ] || {
-            sh "$repo/scripts/record/build-record.sh" compare "$PELLIX_BUILD_RECORD" "$RECORD_NAME" "$partial/.pellix-packages" >&2 || true
+            "$repo/scripts/record/build_record.py" compare "$PELLIX_BUILD_RECORD" "$RECORD_NAME" "$partial/.pellix-packages" >&2 || true
             fail "the root made from the record does not hold exactly its packages (above)"
         }
         printf '%s\n' "$RECORD_LIST" >"$partial/.pellix-record"

@@ -45,10 +45,11 @@ x11-utils
 xdg-utils
 shellcheck
 devscripts
+python3-debian
 "
 
 if [ "${1:-}" = roots ]; then
-    PACKAGES=debootstrap
+    PACKAGES="debootstrap python3-debian"
 elif [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
 debootstrap

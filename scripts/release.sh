@@ -17,7 +17,7 @@
 #   NAME-VERSION.buildinfo          what built them: the host's and the build
 #                                   roots' packages, each at its version, the
 #                                   Qt source, the toolchain, the commit
-#                                   (scripts/record/build-record.sh)
+#                                   (scripts/record/build_record.py)
 #   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
 #                                   the uninstaller and the installer, detached
 #   SHA256SUMS                      their checksums, for sha256sum -c
@@ -142,7 +142,7 @@ set -- "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_"*.deb
 { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "not one .deb of version $PELLIX_VERSION in build-release/: $*"
 deb=$1
 # What the host had installed as it built, but what the build makes.
-sh "$root/scripts/record/build-record.sh" environment host "$PELLIX_PACKAGE_NAME" >"$root/build-release/host-environment"
+"$root/scripts/record/build_record.py" environment host "$PELLIX_PACKAGE_NAME" >"$root/build-release/host-environment"
 
 say "the arm64 package, cross-built in the arm64 build root"
 "$root/scripts/buildroot.sh" --root arm64 run sh "$root/scripts/arm64/root/release-arm64.sh"

@@ -72,14 +72,14 @@ trap 'exit 1' HUP INT TERM
 set -- "$dir"/*.buildinfo
 if [ -f "$1" ]; then
     record=$1
-    record_tool=$root/scripts/record/build-record.sh
-    product=$(sed -n 's/^Source: //p' "$record")
-    sh "$record_tool" environment host "$product" >"$tmp/host"
-    "$root/scripts/buildroot.sh" run sh "$record_tool" environment build-root >"$tmp/build-root"
-    "$root/scripts/buildroot.sh" --root arm64 run sh "$record_tool" environment arm64-root >"$tmp/arm64-root"
+    record_tool=$root/scripts/record/build_record.py
+    product=$("$record_tool" field "$record" Source)
+    "$record_tool" environment host "$product" >"$tmp/host"
+    "$root/scripts/buildroot.sh" run "$record_tool" environment build-root >"$tmp/build-root"
+    "$root/scripts/buildroot.sh" --root arm64 run "$record_tool" environment arm64-root >"$tmp/arm64-root"
     differ=0
     for system in host build-root arm64-root; do
-        sh "$record_tool" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.words" || differ=1
+        "$record_tool" compare "$record" "$system" "$tmp/$system" >"$tmp/$system.words" || differ=1
         sed 's/^/verify-release: /' "$tmp/$system.words"
     done
     [ -z "$differences" ] || cat "$tmp"/*.differences >"$differences"

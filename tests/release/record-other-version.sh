@@ -13,9 +13,9 @@ rm -rf "$recorded"
 mkdir -p "$recorded/files"
 cp "$1/files"/* "$recorded/files/"
 record=$(find "$recorded/files" -name '*.buildinfo')
-sh "$repo/scripts/record/build-record.sh" packages "$record" host | grep -q '^base-files=' ||
+"$repo/scripts/record/build_record.py" packages "$record" host | grep -q '^base-files=' ||
     fail "the record lists no base-files of the host"
-sed -i "/^Environment: host\$/,/^\$/ s/^ base-files:\([^ ]*\) (= .*)\$/ base-files:\1 (= 0.0-recorded)/" "$record"
+sed -i "/^Environment: host\$/,/^\$/ s/^ base-files:\([^ ]*\) (= [^)]*)/ base-files:\1 (= 0.0-recorded)/" "$record"
 if "$repo/scripts/verify-release.sh" --environment --differences "$recorded/differences" "$recorded/files"; then
     fail "a record of another base-files passed"
 fi

@@ -25,18 +25,18 @@ case $2 in
 root)
     status=0
     PELLIX_CACHE=$cache/cache PELLIX_BUILD_RECORD=$record "$repo/scripts/buildroot.sh" run \
-        sh "$repo/scripts/record/build-record.sh" environment build-root >"$cache/made" || status=$?
+        "$repo/scripts/record/build_record.py" environment build-root >"$cache/made" || status=$?
     if [ "$status" -eq "$LACKING" ]; then
         warn "this cache's build root is older than the mirror's packages: no root made from its record here"
         exit 77
     fi
     [ "$status" -eq 0 ] || fail "no build root made from the record"
-    sh "$repo/scripts/record/build-record.sh" compare "$record" build-root "$cache/made" ||
+    "$repo/scripts/record/build_record.py" compare "$record" build-root "$cache/made" ||
         fail "the root made from the record differs from it (above)"
     say "a root made from the record: $(grep -c '^ ' "$cache/made") packages, each at the version of the record"
     ;;
 gone)
-    sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= .*)\$/ jq:\1 (= 0.0-gone)/" "$record" >"$cache/gone.buildinfo"
+    sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= [^)]*)/ jq:\1 (= 0.0-gone)/" "$record" >"$cache/gone.buildinfo"
     status=0
     PELLIX_CACHE=$cache/cache PELLIX_BUILD_RECORD=$cache/gone.buildinfo "$repo/scripts/buildroot.sh" path || status=$?
     [ "$status" -eq "$LACKING" ] || fail "a version that no mirror has was not refused as lacking (exit $status)"

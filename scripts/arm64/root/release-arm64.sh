@@ -44,5 +44,5 @@ file -b "$build/unpacked/usr/bin/$PELLIX_EXECUTABLE_NAME" | grep -q 'ARM aarch64
 sh "$root/scripts/hardening/check-elf-hardening.sh" "$build/unpacked/usr/bin/$PELLIX_EXECUTABLE_NAME" "$build" ||
     fail "the arm64 package's program is not hardened"
 rm -rf "$build/unpacked"
-sh "$root/scripts/record/build-record.sh" environment arm64-root >"$build/arm64-environment"
+"$root/scripts/record/build_record.py" environment arm64-root >"$build/arm64-environment"
 say "$deb: Depends: $(dpkg-deb -f "$deb" Depends)"

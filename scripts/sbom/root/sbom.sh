@@ -6,7 +6,7 @@
 # BUILD_FACTS is the package-facts.sh of the Windows build; QT_PREFIX the Qt
 # for Windows that it carries (scripts/qt-mingw.sh); ZIP, INSTALLER and each
 # DEB (one an architecture) the packages, RECORD the record of what built them
-# (scripts/record/build-record.sh). The environment gives SOURCE_DATE_EPOCH, the
+# (scripts/record/build_record.py). The environment gives SOURCE_DATE_EPOCH, the
 # time that the document says it was made, and PELLIX_COMMIT, the full hash
 # of the git commit that the packages were built from. Run inside the Debian 13 build
 # root, whose dpkg knows the MinGW-w64 packages that the runtime DLLs come

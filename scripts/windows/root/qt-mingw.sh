@@ -76,8 +76,7 @@ version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 upstream=${version%%+*}
 # What else makes the DLLs what they are: an update of any of the
 # toolchain's packages makes another Qt.
-# shellcheck source=toolchain.sh
-. "$here/toolchain.sh"
+TOOLCHAIN_PACKAGES=$(sed '/^#/d' "$here/toolchain-packages")
 # shellcheck disable=SC2086 # one argument a package
 versions=$(dpkg-query -W -f='${Package} ${Version}\n' $TOOLCHAIN_PACKAGES) ||
     fail "the build root lacks one of:" $TOOLCHAIN_PACKAGES

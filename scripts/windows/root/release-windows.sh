@@ -92,7 +92,7 @@ mv "$work/$name.tar.xz" "$build/$name.tar.xz"
 
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 say "the build record: $base.buildinfo"
-sh "$root/scripts/record/build-record.sh" write "$build/$base.buildinfo" \
+"$root/scripts/record/build_record.py" write "$build/$base.buildinfo" \
     "$root/build-release/host-environment" "$root/build-arm64-release/arm64-environment" \
     "$PELLIX_QT_MINGW" "$build/package-facts.sh"
 say "the bill of materials: $base.spdx"
