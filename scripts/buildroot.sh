@@ -121,7 +121,9 @@ debian13)
     # varies (a second locale, REPRO_LOCALE, and a moved clock);
     # strip-nondeterminism, which puts the ZIP's entries in order where
     # CPack cannot be told to; pefile, with which the Windows files'
-    # protections are read; and qemu-user, whose static emulators run the
+    # protections are read; python3-debian, which reads and writes the build
+    # record, and cyclonedx-lib with jsonschema, which validate the CycloneDX
+    # bill of materials; and qemu-user, whose static emulators run the
     # arm64 programs of the other kinds (Debian 13 packages qemu-user-static
     # as qemu-user now, and Debian 12's older one cannot run a program that
     # starts others the way Qt does).
@@ -149,7 +151,9 @@ nsis
 openssl
 osslsigncode
 procps
+python3-cyclonedx-lib
 python3-debian
+python3-jsonschema
 python3-pefile
 qemu-user
 qt6-base-dev
@@ -178,8 +182,8 @@ arm64)
     # tools; what the arm64 tests call on the build machine (windres for the
     # Windows resources' test, the desktop file and AppStream validators)
     # and their display plugin and fonts; dpkg's tools for the .deb; the
-    # hardening check; and, as in the debian13 root, what the
-    # reproducibility check varies.
+    # hardening check; python3-debian for the build record; and, as in the
+    # debian13 root, what the reproducibility check varies.
     PACKAGES="
 appstream
 binutils-mingw-w64-x86-64

@@ -29,7 +29,9 @@
 #                     and the uninstall (scripts/windows/root/check-windows-upgrades.sh)
 #   the SBOM          against every file of the ZIP and the .deb, the build
 #                     record and the versions that the notices name
-#                     (scripts/sbom/root/check-sbom.sh)
+#                     (scripts/sbom/root/check-sbom.sh); its CycloneDX form
+#                     valid against CycloneDX 1.6's schema, and the very
+#                     document that the SPDX one gives
 #   the Qt source     a whole Debian source package, the one the notices name
 #   the signatures    when DIR has them (*.sig): the installer and the ZIP's
 #                     program verify against PELLIX_SIGN_CAFILE (default: the
@@ -117,7 +119,7 @@ facts=$work/facts/package-facts.sh
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb
 arm64_deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
-for name in "$deb" "$arm64_deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx" "$base.buildinfo"; do
+for name in "$deb" "$arm64_deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx" "$base.cdx.json" "$base.buildinfo"; do
     [ -f "$dir/$name" ] || fail "no $name in $dir: is this clone at the release's commit?"
 done
 cp "$dir"/* "$work/files/"

@@ -13,6 +13,8 @@
 #                                   packages carry, and how it was built, as
 #                                   their THIRD-PARTY-NOTICES.txt promises
 #   NAME-VERSION.spdx               the bill of materials of the packages
+#   NAME-VERSION.cdx.json           the same as CycloneDX 1.6 JSON
+#                                   (scripts/sbom/root/sbom_cyclonedx.py)
 #                                   (SPDX 2.3, scripts/sbom/root/sbom.sh)
 #   NAME-VERSION.buildinfo          what built them: the host's and the build
 #                                   roots' packages, each at its version, the
@@ -155,6 +157,7 @@ conditions "on the host"
 windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 set -- "$deb" "$arm64_deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
     "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.spdx" \
+    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.cdx.json" \
     "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.buildinfo"
 # The detached signatures: those that signing wrote beside the packages, or
 # those that were attached.
@@ -163,7 +166,7 @@ if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
 elif [ -n "${PELLIX_SIGNATURES:-}" ]; then
     set -- "$@" "$PELLIX_SIGNATURES/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION"-win64*.sig
 fi
-[ $# -eq 7 ] || [ $# -eq 10 ] || fail "not the three detached signatures: $*"
+[ $# -eq 8 ] || [ $# -eq 11 ] || fail "not the three detached signatures: $*"
 for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"

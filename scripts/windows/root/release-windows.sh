@@ -100,3 +100,5 @@ sh "$root/scripts/sbom/root/sbom.sh" "$build/$base.spdx" "$build/package-facts.s
     "$build/$base-win64.zip" "$build/$base-win64.exe" "$build/$base.buildinfo" \
     "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb" \
     "$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb"
+say "the bill of materials as CycloneDX: $base.cdx.json"
+"$root/scripts/sbom/root/sbom_cyclonedx.py" "$build/$base.spdx" "$build/$base.cdx.json"
