@@ -51,8 +51,9 @@
 # the host's own apt sources use (so a machine behind a local mirror or proxy
 # works as it is), or the one that PELLIX_DEBIAN_MIRROR and
 # PELLIX_DEBIAN_SECURITY_MIRROR name; the host's proxy setting for apt
-# (Acquire::http::Proxy) goes along. The host needs debootstrap alone, and
-# its own packages and apt sources are left as they are.
+# (Acquire::http::Proxy) goes along. The host needs debootstrap, bubblewrap
+# and python3-debian (install-deps.sh roots), and its own packages and apt
+# sources are left as they are.
 #
 # The bare root is made the same way, beside the root, and kept as
 # debootstrap left it but for its apt sources; a fresh step sees it through an
@@ -61,9 +62,13 @@
 #
 # A step sees the root's files, plus /proc, /dev, this repository and the
 # cache folder, each at its own path. Those are mounted in a mount and process
-# namespace of the step's own: when the step ends, however it ends (done,
-# failed, interrupted, killed), every process it started ends with it and its
-# mounts go, and none of them is ever seen outside it.
+# namespace of the step's own, which bubblewrap makes: when the step ends,
+# however it ends (done, failed, interrupted, killed), every process it
+# started ends with it and its mounts go, and none of them is ever seen
+# outside it. An emulated step is entered by this script's own code
+# (--step-init), as bubblewrap cannot mount the binfmt_misc of a user
+# namespace that registers the emulator for the step alone. Every process of
+# a step holds a lock on its root, by which a root in use is never removed.
 #
 # What goes into the cache is made under ordinary conditions only: with
 # PELLIX_CACHE_READONLY=yes (a build under a moved clock, another umask or
@@ -280,10 +285,22 @@ fi
 bare_key=$(printf '%s\n%s\n' "$SUITE $ARCH" "$SOURCES" | sha256sum | cut -c1-12)
 BARE_ROOT="$cache/$ROOT_NAME-bare-$bare_key"
 
-# ---- a step's first process (the first argument is --step-init) ----
-# The first process of the step's own mount and process namespaces. Mounts
-# what the step sees, runs it chrooted, and on the way out, also when
-# interrupted, ends what is left of it and unmounts again.
+# passes VARIABLE: whether a step sees VARIABLE of its caller's environment:
+# this project's settings, the time that builds write (SOURCE_DATE_EPOCH),
+# and the caller's time zone and locale and the clock that faketime moved
+# for it, so that a build in the root can be made under other ones.
+passes() {
+    case $1 in
+    PELLIX_* | SOURCE_DATE_EPOCH | TZ | LC_ALL | FAKETIME | CI | TERM) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# ---- an emulated step's first process (the first argument is --step-init) ----
+# The first process of the emulated step's own user, mount and process
+# namespaces. Registers the emulator, mounts what the step sees, runs it
+# chrooted, and on the way out, also when interrupted, ends what is left of
+# it and unmounts again.
 if [ "${1:-}" = --step-init ]; then
     shift
     root=$1
@@ -304,34 +321,21 @@ if [ "${1:-}" = --step-init ]; then
     trap 'exit 130' INT
     trap 'exit 143' HUP TERM
     mount --make-rprivate /
-    if [ "$emulator" != - ]; then
-        # The user namespace's map is written by the step's caller once this
-        # process is in it; until then it is nobody's.
-        tries=0
-        until [ -n "$(cat /proc/self/uid_map)" ]; do
-            tries=$((tries + 1))
-            [ "$tries" -lt 500 ] || fail "the user namespace was given no map of its users"
-            sleep 0.01
-        done
-        # A binfmt_misc of this user namespace's own, which the machine's
-        # does not see; the emulator is opened now (F), so the chrooted step
-        # needs no copy of it. The entry is Debian's own for qemu-user.
-        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-        conf=${emulator%%/usr/*}/usr/share/qemu/binfmt.d/qemu-aarch64.conf
-        [ -f "$conf" ] || fail "no $conf: the debian13 root lacks qemu-user"
-        sed "s|:/usr/libexec/|:${emulator%%/usr/*}/usr/libexec/|" "$conf" >/proc/sys/fs/binfmt_misc/register
-    fi
-    # A fresh step's root: the bare root below, the step's changes above.
-    case "$root" in
-    overlay:*)
-        scratch=${root#overlay:}
-        mkdir -p "$scratch/upper" "$scratch/work" "$scratch/merged"
-        mount -t overlay overlay \
-            -o "lowerdir=$BARE_ROOT,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/merged"
-        mounted=$scratch/merged
-        root=$scratch/merged
-        ;;
-    esac
+    # The user namespace's map is written by the step's caller once this
+    # process is in it; until then it is nobody's.
+    tries=0
+    until [ -n "$(cat /proc/self/uid_map)" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 500 ] || fail "the user namespace was given no map of its users"
+        sleep 0.01
+    done
+    # A binfmt_misc of this user namespace's own, which the machine's does
+    # not see; the emulator is opened now (F), so the chrooted step needs no
+    # copy of it. The entry is Debian's own for qemu-user.
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    conf=${emulator%%/usr/*}/usr/share/qemu/binfmt.d/qemu-aarch64.conf
+    [ -f "$conf" ] || fail "no $conf: the debian13 root lacks qemu-user"
+    sed "s|:/usr/libexec/|:${emulator%%/usr/*}/usr/libexec/|" "$conf" >/proc/sys/fs/binfmt_misc/register
     # mount_at TARGET MOUNT-ARGS...: mounts onto TARGET inside the root.
     mount_at() {
         _target=$root$1
@@ -343,26 +347,18 @@ if [ "${1:-}" = --step-init ]; then
     mount_at /proc -t proc proc
     mount_at /dev --rbind /dev
     # In a user namespace a folder with mounts beneath it (such as the /proc
-    # that a native debootstrap mounts in a root that it makes in the cache)
-    # can only be bound together with them.
-    bind=--bind
-    [ "$emulator" = - ] || bind=--rbind
-    mount_at "$cache" "$bind" "$cache"
-    mount_at "$repo" "$bind" "$repo"
+    # that a step mounts in a root that it makes in the cache) can only be
+    # bound together with them.
+    mount_at "$cache" --rbind "$cache"
+    mount_at "$repo" --rbind "$repo"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-    # Only what the step asks for: the root's own PATH and HOME, and this
-    # project's settings; the time that builds write (SOURCE_DATE_EPOCH);
-    # the caller's time zone and locale, and the clock that faketime moved
-    # for it, so that a build in the root can be made under other ones.
-    # Values pass as they are, blanks, quotes and wildcards included.
+    # Only what the step asks for (passes), and the root's own PATH and
+    # HOME. Values pass as they are, blanks, quotes and wildcards included.
     # shellcheck disable=SC2016 # expanded by the step's shell, in the root
     set -- sh -c 'cd "$0" && exec "$@"' "$dir" "$@"
     [ -z "${FAKETIME:-}" ] || set -- env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "$@"
     for variable in $(env | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p'); do
-        case $variable in
-        PELLIX_* | SOURCE_DATE_EPOCH | TZ | LC_ALL | FAKETIME | CI | TERM) ;;
-        *) unset "$variable" ;;
-        esac
+        passes "$variable" || unset "$variable"
     done
     HOME=/root
     PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin
@@ -380,12 +376,21 @@ if [ "${1:-}" = --step-init ]; then
     exit "$status"
 fi
 
+# hold FOLDER: takes a shared lock on the root FOLDER as file descriptor 7,
+# which every process of the step inherits, so that the root is seen in use
+# (in_use) while any of them runs, in whichever namespace, even once its
+# caller was killed.
+hold() {
+    mkdir -p "$cache/.in-use"
+    exec 7>"$cache/.in-use/${1##*/}"
+    flock -s 7
+}
+
 # in_root ROOT CMD...: runs CMD inside ROOT, in the current folder when the
 # root can see it (this repository or the cache), else in /, and returns its
-# exit status. A signal that ends this shell ends the step too (through
-# unshare, which takes its first process with it), and so does this shell's
-# own death, however it dies. Emulated (EMULATE=yes), the step has a user
-# namespace of its own too, in which every user and group is itself.
+# exit status. ROOT "overlay:SCRATCH" is a fresh step's: the bare root
+# below, the step's changes in SCRATCH above. A signal that ends this shell
+# ends the step too, and so does this shell's own death, however it dies.
 in_root() {
     _root=$1
     shift
@@ -394,12 +399,95 @@ in_root() {
     "$repo"/* | "$cache"/*) ;;
     *) _dir=/ ;;
     esac
-    _emulator=-
-    _user=
+    case "$_root" in
+    overlay:*) hold "$BARE_ROOT" ;;
+    *) hold "$_root" ;;
+    esac
+    _in_root=0
     if [ "$EMULATE" = yes ]; then
-        _emulator=$(emulator)
-        _user=--user
+        in_emulated_root "$_root" "$_dir" "$@" || _in_root=$?
+    else
+        in_bubblewrap "$_root" "$_dir" "$@" || _in_root=$?
     fi
+    exec 7>&-
+    return "$_in_root"
+}
+
+# in_bubblewrap ROOT DIR CMD...: the step, in bubblewrap's mount and process
+# namespaces: when its first process ends, every process it started ends
+# with it, and its mounts go with the namespace; none is ever seen outside
+# it. It sees the root's files, /proc, /dev, this repository and the cache,
+# each at its own path, and of the environment only what the step asks for
+# (passes) and the root's own PATH and HOME. Values pass as they are,
+# blanks, quotes and wildcards included.
+in_bubblewrap() {
+    command -v bwrap >/dev/null || fail "bubblewrap is missing (scripts/install-deps.sh roots)"
+    # Overlays came with 0.9: Debian 13 has 0.12, and so has Debian 12's
+    # security archive.
+    bwrap --help | grep -q -- '--overlay-src' ||
+        fail "this bubblewrap cannot lay a fresh step's changes over the bare root: it needs 0.9 or later ($(bwrap --version))"
+    _root=$1
+    _dir=$2
+    shift 2
+    # Everything below goes before the command, which bubblewrap takes as
+    # what follows its options.
+    set -- -- "$@"
+    # bubblewrap takes its options in the order given: the environment is
+    # cleared first, the root mounted before what is mounted into it.
+    set -- --proc /proc --dev-bind /dev /dev --bind "$cache" "$cache" --bind "$repo" "$repo" \
+        --ro-bind-try /etc/resolv.conf /etc/resolv.conf --unshare-pid --die-with-parent \
+        --chdir "$_dir" "$@"
+    for _variable in $(env | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p'); do
+        case $_variable in
+        PELLIX_CACHE | PELLIX_DEBIAN_MIRROR | PELLIX_DEBIAN_SECURITY_MIRROR) ;; # set below
+        *)
+            passes "$_variable" || continue
+            eval "_value=\${$_variable-}"
+            # shellcheck disable=SC2154 # set by the eval above
+            set -- --setenv "$_variable" "$_value" "$@"
+            ;;
+        esac
+    done
+    [ -z "${FAKETIME:-}" ] || set -- --setenv LD_PRELOAD /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "$@"
+    set -- --setenv HOME /root --setenv PATH /usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
+        --setenv LANG C.UTF-8 --setenv TERM "${TERM:-dumb}" --setenv PELLIX_CACHE "$cache" \
+        --setenv PELLIX_DEBIAN_MIRROR "$MIRROR" --setenv PELLIX_DEBIAN_SECURITY_MIRROR "$SECURITY_MIRROR" "$@"
+    case "$_root" in
+    overlay:*)
+        _scratch=${_root#overlay:}
+        mkdir -p "$_scratch/upper" "$_scratch/work"
+        set -- --overlay-src "$BARE_ROOT" --overlay "$_scratch/upper" "$_scratch/work" / "$@"
+        ;;
+    *) set -- --bind "$_root" / "$@" ;;
+    esac
+    set -- --clearenv "$@"
+    # In the background, so that a signal's trap runs at once rather than
+    # once the step is done; with the caller's input and SIGINT, which a
+    # command in the background would not get.
+    env --default-signal=INT setpriv --pdeathsig KILL bwrap "$@" 0<&0 &
+    _step=$!
+    trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
+    _status=0
+    wait "$_step" || _status=$?
+    while kill -0 "$_step" 2>/dev/null; do
+        _status=0
+        wait "$_step" || _status=$?
+    done
+    trap - HUP INT TERM
+    return "$_status"
+}
+
+# in_emulated_root ROOT DIR CMD...: the emulated step. bubblewrap cannot mount
+# a binfmt_misc of the step's own, which registers the emulator for the step
+# alone, so this step is entered by hand: a user, mount and process
+# namespace of its own (unshare), whose first process (--step-init) mounts
+# what the step sees, registers the emulator and runs the step chrooted.
+in_emulated_root() {
+    _root=$1
+    _dir=$2
+    shift 2
+    _emulator=$(emulator)
+    _user=--user
     env --default-signal=INT PELLIX_DEBIAN_MIRROR="$MIRROR" PELLIX_DEBIAN_SECURITY_MIRROR="$SECURITY_MIRROR" \
         setpriv --pdeathsig KILL \
         unshare $_user --mount --pid --fork --kill-child=TERM \
@@ -459,14 +547,12 @@ bootstrap() {
     [ -z "$PROXY" ] || printf 'Acquire::http::Proxy "%s";\n' "$PROXY" >"$1/etc/apt/apt.conf.d/90pellix-proxy"
 }
 
-# in_use FOLDER: whether a step runs in FOLDER (a root, or a fresh step's
-# overlay of it): a process has it as its root, or it is mounted somewhere.
+# in_use FOLDER: whether a step runs in FOLDER (a root, or the bare root
+# below a fresh step): one of its processes holds the root's lock (hold).
 in_use() {
-    cat /proc/[0-9]*/mountinfo 2>/dev/null | grep -qF -e " $1" -e "lowerdir=$1" && return 0
-    for _p in /proc/[0-9]*; do
-        case "$(readlink "$_p/root" 2>/dev/null)" in "$1" | "$1"/*) return 0 ;; esac
-    done
-    return 1
+    _lock=$cache/.in-use/${1##*/}
+    [ -e "$_lock" ] || return 1
+    ! flock -n -x "$_lock" true
 }
 
 # make_bare: the bare root, made as make_root makes the root.

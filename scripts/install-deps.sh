@@ -4,10 +4,11 @@
 # Packages already present are left alone, so a second run costs almost nothing.
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need
-#   install-deps.sh roots     debootstrap alone, which makes the build roots
-#                             (scripts/buildroot.sh), in which all else is
-#                             installed
-#   install-deps.sh windows   also debootstrap, which makes the Debian 13 build
+#   install-deps.sh roots     what makes and enters the build roots
+#                             (scripts/buildroot.sh): debootstrap,
+#                             bubblewrap and python3-debian; all else is
+#                             installed in them
+#   install-deps.sh windows   also what makes and enters the Debian 13 build
 #                             root that the Windows work runs in, and what the
 #                             reproducibility check builds the release under
 #                             and compares it with (faketime, disorderfs,
@@ -49,9 +50,10 @@ python3-debian
 "
 
 if [ "${1:-}" = roots ]; then
-    PACKAGES="debootstrap python3-debian"
+    PACKAGES="bubblewrap debootstrap python3-debian"
 elif [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
+bubblewrap
 debootstrap
 diffoscope-minimal
 libarchive-tools

@@ -43,13 +43,19 @@ export PELLIX_CHECK_MARK
 # left_behind: what of the roots is still mounted where the machine sees it,
 # or mounted or running in a process of this check's steps.
 left_behind() {
-    grep -F " $cache/" /proc/self/mountinfo | sed 's/^/the machine: mount /' | head -1
+    mounts_of_cache /proc/self/mountinfo | sed 's/^/the machine: mount /' | head -1
     for p in /proc/[0-9]*; do
         { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "PELLIX_CHECK_MARK=$PELLIX_CHECK_MARK" || continue
-        grep -F " $cache/" "$p/mountinfo" 2>/dev/null | sed "s|^|${p#/proc/}: mount |" | head -1
+        mounts_of_cache "$p/mountinfo" 2>/dev/null | sed "s|^|${p#/proc/}: mount |" | head -1
         case "$(readlink "$p/root" 2>/dev/null)" in "$cache"/*) echo "${p#/proc/}: runs in a root" ;; esac
     done
     true
+}
+
+# mounts_of_cache MOUNTINFO: the mounts of MOUNTINFO that are of the cache or
+# of what lies in it, by their source or their place.
+mounts_of_cache() {
+    awk -v c="$cache" '{ for (i = 4; i <= 5; i++) if ($i == c || index($i, c "/") == 1) { print; next } }' "$1"
 }
 
 # poll TRIES DELAY COMMAND...: runs COMMAND until it succeeds, at most TRIES
