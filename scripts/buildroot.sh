@@ -36,7 +36,8 @@
 # that the registration is the step's alone and goes with it; the
 # machine's own binfmt_misc is left as it is.
 #
-# The root is made with debootstrap into the cache folder (PELLIX_CACHE, else
+# The root is made with mmdebstrap (debootstrap for another architecture)
+# into the cache folder (PELLIX_CACHE, else
 # $XDG_CACHE_HOME/pellix-flasher, else ~/.cache/pellix-flasher), outside the
 # repository, and keyed by the suite, its apt sources and the package list,
 # and by the exact version of every package installed in it: it is reused
@@ -56,7 +57,7 @@
 # sources are left as they are.
 #
 # The bare root is made the same way, beside the root, and kept as
-# debootstrap left it but for its apt sources; a fresh step sees it through an
+# it was bootstrapped but for its apt sources; a fresh step sees it through an
 # overlay whose changes lie in a folder of the cache that goes with the step
 # (an emulated one, through a copy there).
 #
@@ -264,7 +265,11 @@ deb-src $MIRROR $SUITE main
 deb-src $MIRROR $SUITE-updates main
 deb-src $SECURITY_MIRROR $SUITE-security main"
 
-key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE $ARCH $FOREIGN" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
+# What bootstraps a root of the kind (bootstrap, below) goes into the keys
+# too: a root made another way is another root.
+BOOTSTRAP=mmdebstrap
+[ -z "$ARCH" ] || BOOTSTRAP=debootstrap
+key=$(printf '%s\n%s\n%s\n%s\n' "$SUITE $ARCH $FOREIGN $BOOTSTRAP" "$SOURCES" "$PACKAGES" "$REPRO_LOCALE" | sha256sum | cut -c1-12)
 # A root's folder is named by that key and by the list of the packages
 # installed in it, each at its version: a root made later, from a newer
 # archive, is another folder, and none is changed in place.
@@ -282,7 +287,7 @@ if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
         fail "$PELLIX_BUILD_RECORD is no build record with a paragraph $RECORD_NAME"
     ROOT=$(root_of "$RECORD_LIST")
 fi
-bare_key=$(printf '%s\n%s\n' "$SUITE $ARCH" "$SOURCES" | sha256sum | cut -c1-12)
+bare_key=$(printf '%s\n%s\n' "$SUITE $ARCH $BOOTSTRAP" "$SOURCES" | sha256sum | cut -c1-12)
 BARE_ROOT="$cache/$ROOT_NAME-bare-$bare_key"
 
 # passes VARIABLE: whether a step sees VARIABLE of its caller's environment:
@@ -523,21 +528,32 @@ emulator() {
     echo "$_qemu"
 }
 
-# bootstrap FOLDER: the kind's minimal system into FOLDER, with the apt
-# sources and proxy of the root. One of another architecture is unpacked
-# here and set up under emulation (debootstrap's second stage), told that it
-# runs in a container, where device files cannot be made.
+# bootstrap FOLDER: the kind's minimal system into FOLDER (Debian's minbase:
+# what is essential, and apt), with the apt sources and proxy of the root.
+# mmdebstrap makes one of the machine's own architecture. One of another
+# architecture is made by debootstrap, unpacked here and set up under
+# emulation (its second stage) in an emulated step, told that it runs in a
+# container, where device files cannot be made: mmdebstrap would run its
+# packages' scripts under the machine's own binfmt_misc, which is never
+# touched.
 bootstrap() {
-    command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
     rm -rf "$1"
     mkdir -p "$cache"
-    _log=$cache/debootstrap-$ROOT_NAME.log
-    env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase ${ARCH:+--arch="$ARCH" --foreign} \
-        "$SUITE" "$1" "$MIRROR" >"$_log" 2>&1 || {
-        tail -20 "$_log" >&2
-        fail "debootstrap failed; the whole log is $_log"
-    }
-    if [ -n "$ARCH" ]; then
+    _log=$cache/bootstrap-$ROOT_NAME.log
+    if [ -z "$ARCH" ]; then
+        command -v mmdebstrap >/dev/null || fail "mmdebstrap is missing (scripts/install-deps.sh roots)"
+        mmdebstrap --variant=minbase --mode=root ${PROXY:+--aptopt="Acquire::http::Proxy \"$PROXY\""} \
+            "$SUITE" "$1" "deb $MIRROR $SUITE main" >"$_log" 2>&1 || {
+            tail -20 "$_log" >&2
+            fail "mmdebstrap failed; the whole log is $_log"
+        }
+    else
+        command -v debootstrap >/dev/null || fail "debootstrap is missing (scripts/install-deps.sh roots)"
+        env ${PROXY:+http_proxy="$PROXY"} debootstrap --variant=minbase --arch="$ARCH" --foreign \
+            "$SUITE" "$1" "$MIRROR" >"$_log" 2>&1 || {
+            tail -20 "$_log" >&2
+            fail "debootstrap failed; the whole log is $_log"
+        }
         in_root "$1" env container=lxc /debootstrap/debootstrap --second-stage >>"$_log" 2>&1 || {
             tail -20 "$_log" >&2
             fail "debootstrap's second stage, under emulation, failed; the whole log is $_log"

@@ -5,8 +5,9 @@
 #
 #   install-deps.sh           what the Linux build, its tests and the .deb need
 #   install-deps.sh roots     what makes and enters the build roots
-#                             (scripts/buildroot.sh): debootstrap,
-#                             bubblewrap and python3-debian; all else is
+#                             (scripts/buildroot.sh): mmdebstrap,
+#                             debootstrap (for arm64), bubblewrap and
+#                             python3-debian; all else is
 #                             installed in them
 #   install-deps.sh windows   also what makes and enters the Debian 13 build
 #                             root that the Windows work runs in, and what the
@@ -50,11 +51,12 @@ python3-debian
 "
 
 if [ "${1:-}" = roots ]; then
-    PACKAGES="bubblewrap debootstrap python3-debian"
+    PACKAGES="bubblewrap debootstrap mmdebstrap python3-debian"
 elif [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
 bubblewrap
 debootstrap
+mmdebstrap
 diffoscope-minimal
 libarchive-tools
 disorderfs
