@@ -408,24 +408,33 @@ in_root() {
     overlay:*) hold "$BARE_ROOT" ;;
     *) hold "$_root" ;;
     esac
-    _in_root=0
+    # The step starts in the background (_step), so that a signal's trap
+    # runs at once rather than once the step is done.
     if [ "$EMULATE" = yes ]; then
-        in_emulated_root "$_root" "$_dir" "$@" || _in_root=$?
+        start_emulated "$_root" "$_dir" "$@"
     else
-        in_bubblewrap "$_root" "$_dir" "$@" || _in_root=$?
+        start_bubblewrap "$_root" "$_dir" "$@"
     fi
+    trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
+    _status=0
+    wait "$_step" || _status=$?
+    while kill -0 "$_step" 2>/dev/null; do
+        _status=0
+        wait "$_step" || _status=$?
+    done
+    trap - HUP INT TERM
     exec 7>&-
-    return "$_in_root"
+    return "$_status"
 }
 
-# in_bubblewrap ROOT DIR CMD...: the step, in bubblewrap's mount and process
+# start_bubblewrap ROOT DIR CMD...: starts the step, in bubblewrap's mount and process
 # namespaces: when its first process ends, every process it started ends
 # with it, and its mounts go with the namespace; none is ever seen outside
 # it. It sees the root's files, /proc, /dev, this repository and the cache,
 # each at its own path, and of the environment only what the step asks for
 # (passes) and the root's own PATH and HOME. Values pass as they are,
 # blanks, quotes and wildcards included.
-in_bubblewrap() {
+start_bubblewrap() {
     command -v bwrap >/dev/null || fail "bubblewrap is missing (scripts/install-deps.sh roots)"
     # Overlays came with 0.9: Debian 13 has 0.12, and so has Debian 12's
     # security archive.
@@ -466,59 +475,37 @@ in_bubblewrap() {
     *) set -- --bind "$_root" / "$@" ;;
     esac
     set -- --clearenv "$@"
-    # In the background, so that a signal's trap runs at once rather than
-    # once the step is done; with the caller's input and SIGINT, which a
-    # command in the background would not get.
+    # With the caller's input and SIGINT, which a command in the background
+    # would not get.
     env --default-signal=INT setpriv --pdeathsig KILL bwrap "$@" 0<&0 &
     _step=$!
-    trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
-    _status=0
-    wait "$_step" || _status=$?
-    while kill -0 "$_step" 2>/dev/null; do
-        _status=0
-        wait "$_step" || _status=$?
-    done
-    trap - HUP INT TERM
-    return "$_status"
 }
 
-# in_emulated_root ROOT DIR CMD...: the emulated step. bubblewrap cannot mount
+# start_emulated ROOT DIR CMD...: starts the emulated step. bubblewrap cannot mount
 # a binfmt_misc of the step's own, which registers the emulator for the step
 # alone, so this step is entered by hand: a user, mount and process
 # namespace of its own (unshare), whose first process (--step-init) mounts
 # what the step sees, registers the emulator and runs the step chrooted.
-in_emulated_root() {
+start_emulated() {
     _root=$1
     _dir=$2
     shift 2
     _emulator=$(emulator)
-    _user=--user
     env --default-signal=INT PELLIX_DEBIAN_MIRROR="$MIRROR" PELLIX_DEBIAN_SECURITY_MIRROR="$SECURITY_MIRROR" \
         setpriv --pdeathsig KILL \
-        unshare $_user --mount --pid --fork --kill-child=TERM \
+        unshare --user --mount --pid --fork --kill-child=TERM \
         sh "$self" --root "$KIND" --step-init "$_root" "$_dir" "$_emulator" "$@" &
     _step=$!
-    if [ -n "$_user" ]; then
-        # unshare is in its user namespace once its namespace differs from ours.
-        _ours=$(readlink /proc/self/ns/user)
-        while [ "$(readlink "/proc/$_step/ns/user" 2>/dev/null || echo "$_ours")" = "$_ours" ]; do
-            kill -0 "$_step" 2>/dev/null || break
-            sleep 0.01
-        done
-        for _map in uid_map gid_map; do
-            echo "0 0 4294967295" >"/proc/$_step/$_map" 2>/dev/null ||
-                warn "could not write the $_map of the emulated step's namespace"
-        done
-    fi
-    trap 'kill -KILL "$_step" 2>/dev/null' HUP INT TERM
-    _status=0
-    wait "$_step" || _status=$?
-    while kill -0 "$_step" 2>/dev/null; do
-        _status=0
-        wait "$_step" || _status=$?
+    # unshare is in its user namespace once its namespace differs from ours.
+    _ours=$(readlink /proc/self/ns/user)
+    while [ "$(readlink "/proc/$_step/ns/user" 2>/dev/null || echo "$_ours")" = "$_ours" ]; do
+        kill -0 "$_step" 2>/dev/null || break
+        sleep 0.01
     done
-    trap - HUP INT TERM
-    return "$_status"
+    for _map in uid_map gid_map; do
+        echo "0 0 4294967295" >"/proc/$_step/$_map" 2>/dev/null ||
+            warn "could not write the $_map of the emulated step's namespace"
+    done
 }
 
 # emulator: the arm64 emulator, in the debian13 root (made if missing).
