@@ -105,13 +105,18 @@ else
     say "rebuilding $(git -C "$root" rev-parse --short HEAD), unsigned"
 fi
 unset PELLIX_SIGN_PFX
-if ! "$root/scripts/release.sh" "$tmp/rebuilt" >"$tmp/release.log" 2>&1; then
+# The signer names a signature that it refuses, and why, in a file that the
+# build root sees.
+verdicts=$root/build-verify-release/verdicts
+rm -rf "${verdicts%/*}"
+mkdir -p "${verdicts%/*}"
+if ! PELLIX_SIGN_VERDICTS=$verdicts "$root/scripts/release.sh" "$tmp/rebuilt" >"$tmp/release.log" 2>&1; then
     # A signature that does not fit its rebuilt file, or cannot be checked,
     # is the one to name, last, where it is seen.
     tail -30 "$tmp/release.log" >&2
-    if grep -q 'sign-windows: FAIL: the signature' "$tmp/release.log"; then
-        grep 'sign-windows: FAIL: the signature' "$tmp/release.log" | sed 's|^.*sign-windows: FAIL: ||; s|/[^ ]*/||g' >&2
-        if grep -q 'sign-windows: FAIL: the signature .* cannot be checked' "$tmp/release.log"; then
+    if [ -s "$verdicts" ]; then
+        sed 's/\t/: /' "$verdicts" >&2
+        if grep -q "$(printf '\t')unchecked\$" "$verdicts"; then
             fail "UNCHECKED: a signature fits its rebuilt file, but its certificate cannot be checked against the trusted ones (PELLIX_SIGN_CAFILE names others)"
         fi
         fail "DIFFERENT: a signature does not fit the rebuilt file that it signs"

@@ -16,12 +16,13 @@
 #   user name         the caller's           another one
 #
 # Run on the host as root, like release.sh, after it:
-#   check-reproducible.sh FIRST [FIRST_LOG]
-# FIRST_LOG, release.sh's output for FIRST, gives the conditions the first
-# build ran under. The log shows, from inside each build, what it ran under
-# (scripts/lib/conditions.sh): as called, on the host once release.sh has
-# normalised it, and in the build root; the check fails unless the second
-# build was called under the varied conditions. The second build may not
+#   check-reproducible.sh FIRST [FIRST_CONDITIONS]
+# FIRST_CONDITIONS, the file that the first build wrote its conditions to
+# (PELLIX_CONDITIONS, scripts/lib/conditions.sh), gives what it ran under.
+# The log shows, from inside each build, what it ran under: as called, on
+# the host once release.sh has normalised it, and in the build root; the
+# check fails unless the second build was called under the varied
+# conditions. The second build may not
 # add to the cache (PELLIX_CACHE_READONLY): the roots and the Qt come from
 # the first. For each file that differs it prints the start of
 # diffoscope's report, and fails. Interrupted, it ends the second build
@@ -33,10 +34,10 @@ repo=$(cd "$here/../.." && pwd)
 # shellcheck source=../lib/messages.sh
 . "$here/../lib/messages.sh"
 
-{ [ $# -ge 1 ] && [ $# -le 2 ]; } || fail "usage: check-reproducible.sh FIRST [FIRST_LOG]"
+{ [ $# -ge 1 ] && [ $# -le 2 ]; } || fail "usage: check-reproducible.sh FIRST [FIRST_CONDITIONS]"
 [ -d "$1" ] || fail "no release folder $1"
 first=$(cd "$1" && pwd)
-first_log=${2:-}
+first_conditions=${2:-}
 [ "$(id -u)" -eq 0 ] || fail "needs root, like scripts/release.sh"
 for tool in disorderfs faketime diffoscope localedef setsid; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh windows)"
@@ -90,9 +91,13 @@ localedef -i "${locale%%.*}" -f "${locale#*.}" "$tmp/b/locale/$locale" ||
     fail "could not make the locale $locale"
 
 say "second build: $shuffled"
+# Where the build says what it ran under: in its own build folder, which the
+# build root sees and git ignores.
+mkdir "$shuffled/build-conditions"
+second_conditions=$shuffled/build-conditions/second
 (cd "$shuffled" && umask 077 &&
     exec setsid env TZ=KIT-14 LC_ALL="$locale" LOCPATH="$tmp/b/locale" HOME="$tmp/b/home" \
-        USER=rebuilder LOGNAME=rebuilder PELLIX_CACHE_READONLY=yes \
+        USER=rebuilder LOGNAME=rebuilder PELLIX_CACHE_READONLY=yes PELLIX_CONDITIONS="$second_conditions" \
         faketime -f +36h ./scripts/release.sh "$tmp/b/out") >"$tmp/b.log" 2>&1 &
 builder=$!
 status=0
@@ -100,22 +105,31 @@ wait "$builder" || status=$?
 builder=
 [ "$status" -eq 0 ] || fail "the second build failed: $(tail -20 "$tmp/b.log")"
 
-# What each build ran under, as it said so itself.
-if [ -n "$first_log" ]; then
-    say "the first build ran under:"
-    grep -E '^release: [^:]+: umask ' "$first_log" | sed 's/^release: /    /'
-fi
-say "the second build ran under:"
-grep -E '^release: [^:]+: umask ' "$tmp/b.log" | sed 's/^release: /    /'
-called=$(grep -E '^release: as called: umask ' "$tmp/b.log") || fail "the second build did not say what it ran under"
-for varied in "umask 0077" "TZ=KIT-14" "LC_ALL=$locale" "folder $shuffled" "HOME=$tmp/b/home" "USER=rebuilder"; do
-    case "$called" in
-    *"$varied"*) ;;
-    *) fail "the second build was not called with $varied: $called" ;;
-    esac
-done
-clock=$(echo "$called" | sed -n 's/.*clock \([^,]*\),.*/\1/p')
-[ $(($(date -d "$clock" +%s) - $(date +%s))) -ge 86400 ] || fail "the second build's clock was not moved: $clock"
+# What each build ran under, as it wrote it down itself.
+# shown BUILD FILE: the conditions in FILE, a line each.
+shown() {
+    say "the $1 build ran under:"
+    awk -F '\t' '{ printf "    %s: umask %s, TZ=%s, LC_ALL=%s, LANG=%s, clock @%s, folder %s, HOME=%s, user %s (USER=%s)\n", $1, $2, $3, $4, $5, $6, $7, $8, $9, $10 }' "$2"
+}
+[ -z "$first_conditions" ] || shown first "$first_conditions"
+[ -s "$second_conditions" ] || fail "the second build did not say what it ran under"
+shown second "$second_conditions"
+# The varied conditions must have reached it as called: each field of the
+# "as called" line that the check varied, and a clock a day ahead or more.
+unvaried=$(awk -F '\t' -v umask=0077 -v tz=KIT-14 -v locale="$locale" -v folder="$shuffled" \
+    -v home="$tmp/b/home" -v user=rebuilder -v now="$(date +%s)" '
+    $1 == "as called" {
+        seen = 1
+        if ($2 != umask) print "umask " $2
+        if ($3 != tz) print "TZ=" $3
+        if ($4 != locale) print "LC_ALL=" $4
+        if ($7 != folder) print "folder " $7
+        if ($8 != home) print "HOME=" $8
+        if ($10 != user) print "USER=" $10
+        if ($6 - now < 86400) print "a clock not moved: @" $6
+    }
+    END { if (!seen) print "no conditions as called" }' "$second_conditions")
+[ -z "$unvaried" ] || fail "the second build was not called under the varied conditions: $(echo "$unvaried" | tr '\n' ';')"
 
 differ=0
 sh "$here/compare-release.sh" "$first" "$tmp/b/out" >"$tmp/compare" || differ=1

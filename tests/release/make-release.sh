@@ -1,7 +1,7 @@
 #!/bin/sh
-# The release, made once as a maker makes it, into WORK/files; its output is
-# kept in WORK/release.log, from which the reproducibility check reads what
-# the first build ran under.
+# The release, made once as a maker makes it, into WORK/files; what it ran
+# under goes to WORK/conditions (PELLIX_CONDITIONS), for the reproducibility
+# check to show beside the second build's.
 #   make-release.sh WORK
 set -eu
 PROG="make-release"
@@ -10,8 +10,6 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 . "$repo/scripts/lib/messages.sh"
 [ $# -eq 1 ] || fail "usage: make-release.sh WORK"
 mkdir -p "$1"
-# tee would give its own status, not the release's.
-{ "$repo/scripts/release.sh" "$1/files" 2>&1 && echo 0 >"$1/release.status" || echo $? >"$1/release.status"; } |
-    tee "$1/release.log"
-[ "$(cat "$1/release.status")" -eq 0 ] || fail "release.sh failed (above)"
+rm -f "$1/conditions"
+PELLIX_CONDITIONS=$1/conditions "$repo/scripts/release.sh" "$1/files"
 [ -f "$1/files/SHA256SUMS" ] || fail "release.sh made no SHA256SUMS"

@@ -158,8 +158,10 @@ cp "$work/tampered.sig" "$work/tampered-sigs/$base.exe.sig"
 mkdir "$work/stranger"
 sh "$here/test-certificate.sh" "$work/stranger" || fail "no second throwaway certificate"
 package_start attached PELLIX_SIGNATURES="$work/signed" PELLIX_SIGN_CAFILE="$work/cert/cert.pem"
-package_start tampered PELLIX_SIGNATURES="$work/tampered-sigs" PELLIX_SIGN_CAFILE="$work/cert/cert.pem"
-package_start untrusted PELLIX_SIGNATURES="$work/signed" PELLIX_SIGN_CAFILE="$work/stranger/cert.pem"
+package_start tampered PELLIX_SIGNATURES="$work/tampered-sigs" PELLIX_SIGN_CAFILE="$work/cert/cert.pem" \
+    PELLIX_SIGN_VERDICTS="$work/tampered.verdicts"
+package_start untrusted PELLIX_SIGNATURES="$work/signed" PELLIX_SIGN_CAFILE="$work/stranger/cert.pem" \
+    PELLIX_SIGN_VERDICTS="$work/untrusted.verdicts"
 
 # Meanwhile: the uninstaller is inside the installer, compressed; the
 # installer puts it in place, in a fresh Wine prefix.
@@ -180,16 +182,16 @@ done
 if package_result tampered; then
     fail "cpack attached a changed signature of the installer"
 fi
-# makensis, which attaches the installer's signature, logs into its own file.
-refusal=$(grep -rhE 'does not fit|cannot be checked' "$work/tampered.out" "$work/tampered" 2>/dev/null | head -n 1)
-[ -n "$refusal" ] || fail "cpack failed, but not for the changed signature: $(tail -5 "$work/tampered.out")"
-say "  a changed signature: $(echo "$refusal" | sed 's|/[^ ]*/||g')"
+# The signer names each signature it refused, and why (PELLIX_SIGN_VERDICTS).
+refusal=$(head -n 1 "$work/tampered.verdicts" 2>/dev/null || true)
+[ -n "$refusal" ] || fail "cpack failed, but no signature was refused: $(tail -5 "$work/tampered.out")"
+say "  a changed signature, refused: $refusal"
 if package_result untrusted; then
     fail "cpack attached signatures that do not verify against the certificates it was given"
 fi
-refusal=$(grep -rh 'cannot be checked' "$work/untrusted.out" "$work/untrusted" 2>/dev/null | head -n 1)
+refusal=$(awk -F '\t' '$2 == "unchecked"' "$work/untrusted.verdicts" 2>/dev/null | head -n 1)
 [ -n "$refusal" ] || fail "cpack refused the signatures, but not as ones that cannot be checked: $(tail -5 "$work/untrusted.out")"
-say "  an untrusted certificate: $(echo "$refusal" | sed 's|/[^ ]*/||g')"
+say "  an untrusted certificate, refused: $refusal"
 
 [ "$installed" -eq 0 ] || fail "the silent installer failed (exit code $installed): $(cat "$work/install.log")"
 install_dir="$WINEPREFIX/drive_c/Program Files/$PELLIX_APP_NAME"

@@ -25,6 +25,8 @@
 #   PELLIX_SIGN_URL            program, and its web address; both optional,
 #                              a caller takes them from the build's
 #                              package-facts.sh (PELLIX_APP_NAME)
+# An attached signature that is refused is named in PELLIX_SIGN_VERDICTS,
+# where that names a file, with the reason, as data (verdict, below).
 # The password reaches osslsigncode through a pipe, never as an argument, so
 # that no process list and no log sees it. Each FILE is signed into a new
 # file beside it, which replaces it only once signing succeeded: a FILE that
@@ -74,6 +76,14 @@ fits() {
     [ -n "$_signed" ] && [ "$_signed" = "$_computed" ]
 }
 
+# verdict SIG VERDICT: where PELLIX_SIGN_VERDICTS names a file, adds to it
+# why SIG was refused, as data: its name and "different" (not made of the
+# file it is to sign) or "unchecked" (made of it, but its certificate does
+# not verify against those trusted), tab-separated.
+verdict() {
+    [ -z "${PELLIX_SIGN_VERDICTS:-}" ] || printf '%s\t%s\n' "$(basename "$1")" "$2" >>"$PELLIX_SIGN_VERDICTS"
+}
+
 if [ "$mode" = attach ]; then
     file=$1
     [ -f "$sig" ] || fail "no signature at $sig"
@@ -89,8 +99,10 @@ if [ "$mode" = attach ]; then
         rm -f "$work/signed"
         osslsigncode attach-signature -sigin "$sig" -in "$file" -out "$work/signed" >"$work/log" 2>&1 || true
         if [ -s "$work/signed" ] && fits "$work/signed"; then
+            verdict "$sig" unchecked
             fail "the signature $sig was made of $file, but cannot be checked: it does not verify against the certificates in $cafile (PELLIX_SIGN_CAFILE names the trusted ones)"
         fi
+        verdict "$sig" different
         fail "the signature $sig does not fit $file"
     fi
     replace "$file" "$work/signed"
