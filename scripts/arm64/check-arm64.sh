@@ -1,9 +1,9 @@
 #!/bin/sh
 # Checks the arm64 .deb on fresh arm64 Debian systems, emulated on this
 # machine: each one made with debootstrap for arm64 (kept bare in the cache,
-# and seen through a throwaway overlay), the .deb installed with apt-get,
+# and seen through a throwaway copy), the .deb installed with apt-get,
 # started from its menu entry on a virtual display, a whole simulated run
-# made in it with the arm64 simulator, closed, and removed again
+# made in it with the arm64 simulator, closed, and removed and purged
 # (scripts/packages/root/check-fresh-deb.sh, scripts/packages/root/check-deb.sh):
 #   check-arm64.sh DEB FACTS SIMULATOR [SYSTEM...]
 # SYSTEM is debian12 or debian13 (default: both, one after the other); FACTS
