@@ -11,6 +11,8 @@
 #
 # Its own trees: build-bench-windows/ (the Windows programs and the Wine
 # prefix) and build-bench-wine/ (the conductor, for Linux).
+#
+#   bench-wine.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

@@ -9,6 +9,8 @@
 #   scripts/bench.sh --quick           a short run that only tries the benchmark
 #   scripts/bench.sh --profile [LINES] the window's ingest of LINES lines (100000)
 #                                      under callgrind, its costliest functions
+#
+#   bench.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

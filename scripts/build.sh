@@ -4,6 +4,8 @@
 #                         bench: build-bench/, windows: build-windows/)
 # Used by the run, test, benchmark and screenshot scripts, so all of them
 # build the same way.
+#
+#   build.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

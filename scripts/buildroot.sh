@@ -76,6 +76,8 @@
 # locale sets it) a missing root is an error, not made. A root that holds
 # files dated in the future was made under a moved clock; it is named and
 # made anew, as is one that a killed run left half-made.
+#
+#   buildroot.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

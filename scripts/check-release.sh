@@ -46,6 +46,8 @@
 # check runs, also after one failed; the end names each file that failed and
 # why, and LIST, where given, gets their names, a line each. Exits 0 only if
 # all passed.
+#
+#   check-release.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

@@ -18,6 +18,8 @@
 #                             .debs; everything else it needs is
 #                             installed into that root (scripts/buildroot.sh),
 #                             not here
+#
+#   install-deps.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

@@ -6,6 +6,8 @@
 #                      preset, in build-arm64-release/, cross-built inside
 #                      the arm64 build root (scripts/buildroot.sh --root arm64),
 #                      which it makes if it is missing; needs root
+#
+#   package.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

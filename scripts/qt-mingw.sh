@@ -3,6 +3,8 @@
 # prefix as the last line: scripts/windows/root/qt-mingw.sh, run from the host inside
 # the Debian 13 build root (scripts/buildroot.sh), which it makes if it is
 # missing. Progress goes to standard error.
+#
+#   qt-mingw.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

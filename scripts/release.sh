@@ -48,6 +48,8 @@
 # The log says what the build ran under, here and in the root (umask, time
 # zone, locale, clock, folder, home, user), before and after this script
 # normalises what must not reach the files.
+#
+#   release.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

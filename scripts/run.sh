@@ -2,6 +2,8 @@
 # Installs what is missing, builds, and starts Pellix Flasher with the bundled
 # device simulator beside it. The file dialog opens in examples/, where the
 # sample firmware files are.
+#
+#   run.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

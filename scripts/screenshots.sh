@@ -16,6 +16,8 @@
 # examples/app-64k.hex laid out where a user keeps firmware: on Linux
 # /home/alex/Firmware, in a /home of the shots' own (a mount namespace, as
 # root) that goes when they are done, so nothing is left on this machine.
+#
+#   screenshots.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

@@ -5,6 +5,8 @@
 # UndefinedBehaviorSanitizer (build-asan/), where any report fails its test;
 # beside the latter, the .deb is built and its files, dependencies and
 # hardening checked (scripts/packages/test-package.sh).
+#
+#   test.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

@@ -25,6 +25,8 @@
 # Qt for Windows of the release check, which it makes if they are
 # missing. To check the files themselves as their users meet them, use
 # scripts/check-release.sh.
+#
+#   verify-release.sh --help   prints this text and does nothing else
 set -eu
 # shellcheck source=lib/help.sh
 . "$(dirname "$0")/lib/help.sh"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every command in scripts/ answers --help with its usage, at once and
-# before it does anything: exit 0, the text of its head comment, and no
-# change to the folder it runs in.
+# before it does anything: exit 0, the text of its head comment, which names
+# --help too, and no change to the folder it runs in.
 #   entry-points.sh SCRIPTS_DIR
 set -eu
 dir=$(cd "$1" && pwd)
@@ -24,6 +24,9 @@ for script in "$dir"/*.sh; do
     elif ! grep -qxF "# $first" "$script"; then
         failed=$((failed + 1))
         echo "FAIL $name --help: '$first' is not from its head comment"
+    elif ! grep -qF -- "$name --help" "$work/out"; then
+        failed=$((failed + 1))
+        echo "FAIL $name --help: its usage does not say that --help prints it"
     fi
 done
 [ "$count" -gt 0 ] || { echo "no commands in $dir"; exit 1; }
