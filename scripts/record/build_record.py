@@ -37,7 +37,6 @@ import subprocess
 import sys
 
 from debian import deb822
-from debian.debian_support import Version
 
 PROG = "build-record"
 # The compilers and the tools around them, in each system: what the lists

@@ -35,7 +35,7 @@ fi
 
 # Every step that this check starts carries a mark in its environment
 # (buildroot.sh hands the project's settings on), by which its processes are
-# told apart from those of the steps that other lanes of a run start
+# told apart from those of the steps that other checks of a run start
 # meanwhile.
 PELLIX_CHECK_MARK=check-buildroot-$$-$(date +%s)
 export PELLIX_CHECK_MARK

@@ -27,4 +27,4 @@ cd "$root"
 "$root/scripts/build.sh" arm64
 file -b "$root/build-arm64/bin/pellix_flash" | grep -q 'ARM aarch64' || fail "the simulator is not an arm64 program"
 "$root/build-arm64/bin/pellix_flash" --version >/dev/null 2>&1 || fail "an arm64 program does not run here: is the emulator registered (--emulate)?"
-sh "$root/scripts/lib/ctest-summary.sh" "under emulation" arm64 --exclude-regex '^tst_volume$'
+ctest --preset arm64 --parallel "$(nproc)" --exclude-regex '^tst_volume$'

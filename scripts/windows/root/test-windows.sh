@@ -16,4 +16,4 @@ PELLIX_QT_MINGW=$(sh "$here/qt-mingw.sh")
 export PELLIX_QT_MINGW
 say "Qt for Windows: $PELLIX_QT_MINGW"
 "$root/scripts/build.sh" windows
-sh "$root/scripts/lib/ctest-summary.sh" "under Wine" windows
+ctest --preset windows --parallel "$(nproc)"
