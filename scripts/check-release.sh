@@ -29,7 +29,7 @@
 #                     and the uninstall (scripts/windows/root/check-windows-upgrades.sh)
 #   the SBOM          against every file of the ZIP and the .deb, the build
 #                     record and the versions that the notices name
-#                     (scripts/sbom/root/check-sbom.sh); its CycloneDX form
+#                     (scripts/sbom/root/sbom.py check); its CycloneDX form
 #                     valid against CycloneDX 1.6's schema, and the very
 #                     document that the SPDX one gives
 #   the Qt source     a whole Debian source package, the one the notices name

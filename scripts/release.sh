@@ -13,9 +13,8 @@
 #                                   packages carry, and how it was built, as
 #                                   their THIRD-PARTY-NOTICES.txt promises
 #   NAME-VERSION.spdx               the bill of materials of the packages
+#                                   (SPDX 2.3, scripts/sbom/root/sbom.py)
 #   NAME-VERSION.cdx.json           the same as CycloneDX 1.6 JSON
-#                                   (scripts/sbom/root/sbom_cyclonedx.py)
-#                                   (SPDX 2.3, scripts/sbom/root/sbom.sh)
 #   NAME-VERSION.buildinfo          what built them: the host's and the build
 #                                   roots' packages, each at its version, the
 #                                   Qt source, the toolchain, the commit

@@ -70,18 +70,13 @@ xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
 say "the SBOM, against the packages and their notices"
 unzip -q -j "$zip" '*/THIRD-PARTY-NOTICES.txt' -d "$work" ||
     failed "$zip" "holds no THIRD-PARTY-NOTICES.txt"
-sh "$root/scripts/sbom/root/check-sbom.sh" "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$record" "$deb" "$arm64_deb" ||
+sbom=$root/scripts/sbom/root/sbom.py
+"$sbom" check "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$record" "$deb" "$arm64_deb" ||
     failed "$spdx" "does not describe the packages (above)"
-# Its CycloneDX form says the same: the document that the SPDX one gives,
-# and valid as CycloneDX 1.6.
-sbom_cyclonedx=$root/scripts/sbom/root/sbom_cyclonedx.py
-if ! "$sbom_cyclonedx" --check "$cyclonedx"; then
-    failed "$cyclonedx" "is not valid CycloneDX 1.6 (above)"
-elif ! "$sbom_cyclonedx" "$spdx" "$work/again.cdx.json" || ! cmp -s "$work/again.cdx.json" "$cyclonedx"; then
-    failed "$cyclonedx" "is not the CycloneDX form of $(basename "$spdx")"
-else
-    say "$(basename "$cyclonedx"): valid CycloneDX 1.6, the same bill of materials as $(basename "$spdx")"
-fi
+# Its CycloneDX form says the same: valid CycloneDX 1.6, and the document
+# that the SPDX one gives.
+"$sbom" check-cyclonedx "$cyclonedx" "$spdx" ||
+    failed "$cyclonedx" "is not the CycloneDX form of $(basename "$spdx") (above)"
 
 # ---- the Qt source ----
 # A whole Debian source package (dpkg-source checks every part against the

@@ -127,9 +127,9 @@ no_flasher "$zip_root"
 file_list "$zip_root" >"$work/zip-files"
 diff -u "$work/expected" "$work/zip-files" || fail "the ZIP holds other files than expected"
 say "  files as expected: $(wc -l <"$work/expected") files, no flasher"
-sh "$here/../../sbom/root/check-notices.sh" "$zip_root/THIRD-PARTY-NOTICES.txt" "$PELLIX_QT_MINGW" >"$work/notices.log" ||
-    { cat "$work/notices.log"; fail "the third-party notices miss what the shipped Qt holds"; }
-say "  THIRD-PARTY-NOTICES.txt covers all $(grep -c '^  ' "$work/notices.log") third-party packages of the shipped Qt"
+"$here/../../sbom/root/sbom.py" check-notices "$zip_root/THIRD-PARTY-NOTICES.txt" "$PELLIX_QT_MINGW" "$work/covered" ||
+    fail "the third-party notices miss what the shipped Qt holds"
+say "  THIRD-PARTY-NOTICES.txt covers all $(wc -l <"$work/covered") third-party packages of the shipped Qt"
 
 "$objdump" -p "$zip_root/bin/$exe_name" >"$work/objdump"
 grep -q '^Magic.*020b' "$work/objdump" || fail "$exe_name is no 64-bit program"

@@ -95,10 +95,9 @@ say "the build record: $base.buildinfo"
 "$root/scripts/record/build_record.py" write "$build/$base.buildinfo" \
     "$root/build-release/host-environment" "$root/build-arm64-release/arm64-environment" \
     "$PELLIX_QT_MINGW" "$build/package-facts.sh"
-say "the bill of materials: $base.spdx"
-sh "$root/scripts/sbom/root/sbom.sh" "$build/$base.spdx" "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
+say "the bill of materials: $base.spdx and $base.cdx.json"
+"$root/scripts/sbom/root/sbom.py" write "$build/$base.spdx" "$build/$base.cdx.json" \
+    "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
     "$build/$base-win64.zip" "$build/$base-win64.exe" "$build/$base.buildinfo" \
     "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb" \
     "$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb"
-say "the bill of materials as CycloneDX: $base.cdx.json"
-"$root/scripts/sbom/root/sbom_cyclonedx.py" "$build/$base.spdx" "$build/$base.cdx.json"

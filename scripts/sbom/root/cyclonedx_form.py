@@ -1,22 +1,15 @@
-#!/usr/bin/python3
 """The release's bill of materials as a CycloneDX 1.6 JSON document, written
-from its SPDX 2.3 document (sbom.sh), so that both say the same: one model,
-written two ways. Germany's BSI TR-03183-2 asks for CycloneDX 1.5 or later
-(or SPDX 2.2.1 or later), in JSON or XML.
-
-  sbom_cyclonedx.py SPDX OUT      writes OUT from SPDX, and validates it against
-                             CycloneDX 1.6's JSON schema first
-  sbom_cyclonedx.py --check FILE  validates FILE against that schema
-
-Validation is python3-cyclonedx-lib's (Debian 13, in the build root); a
-document that fails it is not written, and the errors are named. The same
-SPDX document gives the same bytes.
+from the same model as its SPDX 2.3 document (spdx.Document), so that both
+say the same. Germany's BSI TR-03183-2 asks for CycloneDX 1.5 or later (or
+SPDX 2.2.1 or later), in JSON or XML. A document is validated against
+CycloneDX 1.6's JSON schema with python3-cyclonedx-lib (Debian 13, in the
+build root) before it is given out. The same model gives the same bytes.
 
 The mapping: the SPDX package that the ZIP's program is generated from is the
 document's subject (metadata.component). Every other package is a component,
 with its version, supplier, licence expression, copyright, package URL, CPE
 and checksums; the files of a package (CONTAINS) are components of type
-"file" within it, with their SHA-1 and SHA-256, and so is every package that
+"file" within it, with their checksums, and so is every package that
 only one package contains (Qt's modules and the compiler's runtime in the
 ZIP). DEPENDS_ON becomes the dependency graph; a package that is only
 recommended (OPTIONAL_DEPENDENCY_OF) has the scope "optional"; the build
@@ -25,12 +18,11 @@ is generated from and what the installer is a variant of are properties.
 """
 
 import json
-import os
 import re
-import sys
 import uuid
 
-PROG = "sbom-cyclonedx"
+from refused import Refused
+
 PURPOSE_TYPES = {
     "APPLICATION": "application",
     "LIBRARY": "library",
@@ -42,52 +34,6 @@ PURPOSE_TYPES = {
     "SOURCE": "file",
 }
 HASHES = {"SHA1": "SHA-1", "SHA256": "SHA-256", "SHA512": "SHA-512"}
-
-
-class Refused(Exception):
-    pass
-
-
-def read_spdx(text):
-    """The elements of an SPDX tag-value document, in their order: each a dict
-    of tag to a list of values, keyed "kind" (document, package, file,
-    licence); and the relationships as (subject, type, object)."""
-    elements = [{"kind": "document"}]
-    relationships = []
-    lines = text.split("\n")
-    i = 0
-    starts = {"PackageName": "package", "FileName": "file", "LicenseID": "licence"}
-    while i < len(lines):
-        line = lines[i]
-        i += 1
-        if not line.strip():
-            continue
-        tag, sep, value = line.partition(": ")
-        if not sep:
-            raise Refused(f"line {i} is no tag and value: {line[:60]}")
-        if value.startswith("<text>"):
-            value = value[len("<text>"):]
-            while "</text>" not in value:
-                if i >= len(lines):
-                    raise Refused(f"a <text> from line {i} never ends")
-                value += "\n" + lines[i]
-                i += 1
-            value = value[: value.index("</text>")]
-        if tag == "Relationship":
-            parts = value.split()
-            if len(parts) != 3:
-                raise Refused(f"line {i}: a relationship of other than three parts: {value}")
-            relationships.append(tuple(parts))
-            continue
-        if tag in starts:
-            elements.append({"kind": starts[tag]})
-        elements[-1].setdefault(tag, []).append(value)
-    return elements, relationships
-
-
-def first(element, tag, default=None):
-    values = element.get(tag)
-    return values[0] if values else default
 
 
 def asserted(value):
@@ -107,7 +53,7 @@ def supplier(value):
 
 def hashes(element, tag):
     result = []
-    for value in element.get(tag, []):
+    for value in element.all(tag):
         algorithm, _, digest = value.partition(": ")
         if algorithm in HASHES:
             result.append({"alg": HASHES[algorithm], "content": digest})
@@ -115,14 +61,14 @@ def hashes(element, tag):
 
 
 def package_component(p, scope=None):
-    purpose = first(p, "PrimaryPackagePurpose", "LIBRARY")
-    c = {"type": PURPOSE_TYPES.get(purpose, "library"), "bom-ref": first(p, "SPDXID"), "name": first(p, "PackageName")}
-    org = supplier(first(p, "PackageSupplier"))
+    purpose = p.get("PrimaryPackagePurpose", "LIBRARY")
+    c = {"type": PURPOSE_TYPES.get(purpose, "library"), "bom-ref": p.get("SPDXID"), "name": p.get("PackageName")}
+    org = supplier(p.get("PackageSupplier"))
     if org:
         c["supplier"] = org
-    if asserted(first(p, "PackageVersion")):
-        c["version"] = first(p, "PackageVersion")
-    text = " ".join(v for v in (first(p, "PackageSummary"), first(p, "PackageDescription"), first(p, "PackageComment")) if v)
+    if asserted(p.get("PackageVersion")):
+        c["version"] = p.get("PackageVersion")
+    text = " ".join(v for v in (p.get("PackageSummary"), p.get("PackageDescription"), p.get("PackageComment")) if v)
     if text:
         c["description"] = text
     if scope:
@@ -130,30 +76,30 @@ def package_component(p, scope=None):
     h = hashes(p, "PackageChecksum")
     if h:
         c["hashes"] = h
-    licence = first(p, "PackageLicenseConcluded")
+    licence = p.get("PackageLicenseConcluded")
     if not asserted(licence):
-        licence = first(p, "PackageLicenseDeclared")
+        licence = p.get("PackageLicenseDeclared")
     if asserted(licence):
         c["licenses"] = [{"expression": licence}]
-    if asserted(first(p, "PackageCopyrightText")):
-        c["copyright"] = first(p, "PackageCopyrightText")
-    for ref in p.get("ExternalRef", []):
+    if asserted(p.get("PackageCopyrightText")):
+        c["copyright"] = p.get("PackageCopyrightText")
+    for ref in p.all("ExternalRef"):
         category, kind, locator = (ref.split(" ", 2) + ["", ""])[:3]
         if kind == "purl" and "purl" not in c:
             c["purl"] = locator
         elif kind == "cpe23Type" and "cpe" not in c:
             c["cpe"] = locator
     references = []
-    if asserted(first(p, "PackageHomePage")):
-        references.append({"type": "website", "url": first(p, "PackageHomePage")})
-    if asserted(first(p, "PackageDownloadLocation")):
-        references.append({"type": "distribution", "url": first(p, "PackageDownloadLocation")})
+    if asserted(p.get("PackageHomePage")):
+        references.append({"type": "website", "url": p.get("PackageHomePage")})
+    if asserted(p.get("PackageDownloadLocation")):
+        references.append({"type": "distribution", "url": p.get("PackageDownloadLocation")})
     if references:
         c["externalReferences"] = references
     properties = []
     for tag, name in (("PackageFileName", "spdx:fileName"), ("PackageSourceInfo", "spdx:sourceInfo")):
-        if asserted(first(p, tag)):
-            properties.append({"name": name, "value": first(p, tag)})
+        if asserted(p.get(tag)):
+            properties.append({"name": name, "value": p.get(tag)})
     if properties:
         c["properties"] = properties
     return c
@@ -162,24 +108,23 @@ def package_component(p, scope=None):
 def file_component(f):
     return {
         "type": "file",
-        "bom-ref": first(f, "SPDXID"),
-        "name": first(f, "FileName").removeprefix("./"),
+        "bom-ref": f.get("SPDXID"),
+        "name": f.get("FileName").removeprefix("./"),
         "hashes": hashes(f, "FileChecksum"),
     }
 
 
-def convert(spdx_text):
-    elements, relationships = read_spdx(spdx_text)
-    document = elements[0]
-    if first(document, "SPDXVersion") != "SPDX-2.3":
+def convert(document):
+    """The CycloneDX form of an SPDX document (spdx.Document)."""
+    if document.header_values("SPDXVersion") != ["SPDX-2.3"]:
         raise Refused("not an SPDX 2.3 document")
+    relationships = document.relationships
     by_id = {}
-    for e in elements[1:]:
-        if e["kind"] in ("package", "file"):
-            ident = first(e, "SPDXID")
-            if ident in by_id:
-                raise Refused(f"the SPDXID {ident} is given twice")
-            by_id[ident] = e
+    for e in document.elements:
+        if e.kind in ("package", "file"):
+            if e.id in by_id:
+                raise Refused(f"the SPDXID {e.id} is given twice")
+            by_id[e.id] = e
     for subject, kind, obj in relationships:
         for ident in (subject, obj):
             if ident != "SPDXRef-DOCUMENT" and ident not in by_id:
@@ -191,7 +136,7 @@ def convert(spdx_text):
         if kind == "GENERATED_FROM":
             generated.setdefault(subject, []).append(obj)
     apps = [ident for ident, e in by_id.items()
-            if e["kind"] == "package" and first(e, "PrimaryPackagePurpose") == "APPLICATION"]
+            if e.kind == "package" and e.get("PrimaryPackagePurpose") == "APPLICATION"]
     if len(apps) != 1:
         raise Refused(f"not one application package: {' '.join(apps) or 'none'}")
     subject_id = apps[0]
@@ -206,7 +151,7 @@ def convert(spdx_text):
     for ident, e in by_id.items():
         if ident == subject_id:
             continue
-        if e["kind"] == "file":
+        if e.kind == "file":
             components[ident] = file_component(e)
         else:
             components[ident] = package_component(e, "optional" if ident in optional else None)
@@ -231,7 +176,7 @@ def convert(spdx_text):
     subject = package_component(by_id[subject_id])
     for record, kind, obj in relationships:
         if kind == "METAFILE_OF" and obj == subject_id:
-            meta = {"type": "build-meta", "url": first(by_id[record], "PackageFileName", record)}
+            meta = {"type": "build-meta", "url": by_id[record].get("PackageFileName", record)}
             if hashes(by_id[record], "PackageChecksum"):
                 meta["hashes"] = hashes(by_id[record], "PackageChecksum")
             subject.setdefault("externalReferences", []).append(meta)
@@ -244,15 +189,15 @@ def convert(spdx_text):
             depends.setdefault(obj, []).append(subject_ref)
     dependencies = [{"ref": ref, "dependsOn": sorted(set(targets))} for ref, targets in depends.items()]
 
-    created = first(document, "Created")
-    creators = document.get("Creator", [])
+    created = document.header_values("Created")[0]
+    creators = document.header_values("Creator")
     manufacturer = next((supplier(c) for c in creators if c.startswith("Organization: ")), None)
     tools = [{"type": "application", "name": c[len("Tool: "):]} for c in creators if c.startswith("Tool: ")]
     metadata = {"timestamp": created, "tools": {"components": tools}, "component": subject}
     if manufacturer:
         metadata["manufacturer"] = manufacturer
         metadata["supplier"] = manufacturer
-    namespace = first(document, "DocumentNamespace")
+    namespace = document.header_values("DocumentNamespace")[0]
     return {
         "bomFormat": "CycloneDX",
         "specVersion": "1.6",
@@ -275,34 +220,10 @@ def validate(text):
     return str(error) if error else None
 
 
-def main(argv):
-    if len(argv) == 2 and argv[1] in ("-h", "--help"):
-        print(__doc__.strip())
-        return 0
-    if len(argv) == 3 and argv[1] == "--check":
-        with open(argv[2], encoding="utf-8") as f:
-            error = validate(f.read())
-        if error:
-            raise Refused(f"{argv[2]} is not valid CycloneDX 1.6: {error}")
-        print(f"{PROG}: {argv[2]} is valid CycloneDX 1.6")
-        return 0
-    if len(argv) != 3:
-        raise Refused("usage: sbom_cyclonedx.py SPDX OUT | --check FILE")
-    with open(argv[1], encoding="utf-8") as f:
-        bom = convert(f.read())
-    text = json.dumps(bom, indent=2, ensure_ascii=False) + "\n"
-    error = validate(text)
+def text(document):
+    """The CycloneDX document of an SPDX one, as validated JSON text."""
+    result = json.dumps(convert(document), indent=2, ensure_ascii=False) + "\n"
+    error = validate(result)
     if error:
-        raise Refused(f"the document made of {argv[1]} is not valid CycloneDX 1.6: {error}")
-    with open(argv[2] + ".new", "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(argv[2] + ".new", argv[2])
-    return 0
-
-
-if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except Refused as refused:
-        print(f"{PROG}: FAIL: {refused}", file=sys.stderr)
-        sys.exit(1)
+        raise Refused(f"the CycloneDX form is not valid CycloneDX 1.6: {error}")
+    return result
