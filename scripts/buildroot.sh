@@ -150,7 +150,6 @@ g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix
 ca-certificates
 imagemagick
-jq
 libgl-dev
 locales
 make

@@ -36,7 +36,9 @@ root)
     say "a root made from the record: $(grep -c '^ ' "$cache/made") packages, each at the version of the record"
     ;;
 gone)
-    sed "/^Environment: build-root\$/,/^\$/ s/^ jq:\([^ ]*\) (= [^)]*)/ jq:\1 (= 0.0-gone)/" "$record" >"$cache/gone.buildinfo"
+    # strace: a package of the root that nothing else depends on.
+    sed "/^Environment: build-root\$/,/^\$/ s/^ strace:\([^ ]*\) (= [^)]*)/ strace:\1 (= 0.0-gone)/" "$record" >"$cache/gone.buildinfo"
+    ! cmp -s "$record" "$cache/gone.buildinfo" || fail "the record lists no strace in the build root"
     status=0
     PELLIX_CACHE=$cache/cache PELLIX_BUILD_RECORD=$cache/gone.buildinfo "$repo/scripts/buildroot.sh" path || status=$?
     [ "$status" -eq "$LACKING" ] || fail "a version that no mirror has was not refused as lacking (exit $status)"
