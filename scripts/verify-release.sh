@@ -127,7 +127,7 @@ if ! PELLIX_SIGN_VERDICTS=$verdicts "$root/scripts/release.sh" "$tmp/rebuilt" >"
 fi
 
 differ=0
-sh "$root/scripts/record/compare-release.sh" "$dir" "$tmp/rebuilt" >"$tmp/compare" || differ=1
+"$root/scripts/record/compare_release.py" "$dir" "$tmp/rebuilt" >"$tmp/compare" || differ=1
 sed 's/^/verify-release: /' "$tmp/compare"
 [ "$differ" -eq 0 ] || fail "files of $dir differ from the rebuild of $commit"
 say "every file of $dir is identical to the rebuild of $commit"

@@ -55,7 +55,7 @@ for name in $needed; do
 done
 
 # Protected as Debian's own packages are.
-sh "$root/scripts/hardening/check-elf-hardening.sh" "$work/root$exe" "$root/build-release" ||
+"$root/scripts/hardening/elf_hardening.py" "$work/root$exe" "$root/build-release" ||
     fail "the packaged program is not hardened"
 
 say PASS

@@ -132,7 +132,7 @@ unvaried=$(awk -F '\t' -v umask=0077 -v tz=KIT-14 -v locale="$locale" -v folder=
 [ -z "$unvaried" ] || fail "the second build was not called under the varied conditions: $(echo "$unvaried" | tr '\n' ';')"
 
 differ=0
-sh "$here/compare-release.sh" "$first" "$tmp/b/out" >"$tmp/compare" || differ=1
+"$here/compare_release.py" "$first" "$tmp/b/out" >"$tmp/compare" || differ=1
 sed "s/^/$PROG: /" "$tmp/compare"
 [ "$differ" -eq 0 ] || fail "the release's files differ between the two builds"
 say PASS

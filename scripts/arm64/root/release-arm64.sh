@@ -41,7 +41,7 @@ rm -f "$build/files" "$build/expected"
 dpkg-deb -x "$deb" "$build/unpacked"
 file -b "$build/unpacked/usr/bin/$PELLIX_EXECUTABLE_NAME" | grep -q 'ARM aarch64' ||
     fail "the arm64 package's program is not an arm64 program"
-sh "$root/scripts/hardening/check-elf-hardening.sh" "$build/unpacked/usr/bin/$PELLIX_EXECUTABLE_NAME" "$build" ||
+"$root/scripts/hardening/elf_hardening.py" "$build/unpacked/usr/bin/$PELLIX_EXECUTABLE_NAME" "$build" ||
     fail "the arm64 package's program is not hardened"
 rm -rf "$build/unpacked"
 "$root/scripts/record/build_record.py" environment arm64-root >"$build/arm64-environment"
