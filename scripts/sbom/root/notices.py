@@ -144,7 +144,7 @@ def attribution_entry(text, index, where):
     return names
 
 
-def licences_from_source(qt, source, needs):
+def licences_from_source(source, needs):
     """The texts of licences that Qt's licenses/ lacks, from the licence files
     of the components that name them, which their qt_attribution.json entries
     in Qt's source give: {licence: lines}. needs holds (licence, group)."""
@@ -199,13 +199,13 @@ def write(qt_prefix, doc, archive, targets):
     needs = [(ident, g) for g in groups for ident in qt_sbom.licence_ids(g.first.licence())]
     licence_ids = sorted({ident for ident, _ in needs}, key=str.encode)
     missing = [(i, g) for i, g in needs if qt.licence_text(i) is None]
-    from_source = licences_from_source(qt, Source(orig), missing) if missing else {}
+    from_source = licences_from_source(Source(orig), missing) if missing else {}
 
     gcc_notice = mingw_runtime.gcc_copyright_notice(doc)
     exception = mingw_runtime.gcc_exception(doc)
     winpthreads = mingw_runtime.winpthreads_paragraphs(doc)
 
-    out = f"""THIRD-PARTY NOTICES FOR PELLIX FLASHER FOR WINDOWS
+    out = """THIRD-PARTY NOTICES FOR PELLIX FLASHER FOR WINDOWS
 
 This file names the software by others that the Windows packages of Pellix
 Flasher (the ZIP file and the installer) carry beside the program, with their

@@ -202,22 +202,24 @@ class Release:
     def winpthreads(self, licences):
         """winpthreads' licence expression and copyright lines; the texts of its
         LicenseRefs go to licences."""
+        paragraphs = mingw_runtime.winpthreads_paragraphs()
         qt_names = self.qt.licence_names()
-        spdx_names = []
-        copyright_lines = []
-        for _, lines, name, text in sorted(mingw_runtime.winpthreads_paragraphs(), key=lambda p: p[2].encode()):
+        idents = set()
+        for _, _, name, text in sorted(paragraphs, key=lambda p: p[2].encode()):
             # Debian's "Expat" is SPDX's MIT; a name that Qt has the text of
-            # under SPDX's spelling is that; any other is a LicenseRef.
+            # under SPDX's spelling is that; any other is a LicenseRef, whose
+            # text is the first that the copyright file gives it.
             if name.lower() == "expat":
                 ident = "MIT"
             else:
                 ident = next((n for n in qt_names if n.lower() == name.lower()), f"LicenseRef-{name}")
             if ident.startswith("LicenseRef-"):
                 licences.setdefault(ident, text.rstrip("\n"))
-            spdx_names.append(ident)
-        for _, lines, _, _ in mingw_runtime.winpthreads_paragraphs():
+            idents.add(ident)
+        copyright_lines = []
+        for _, lines, _, _ in paragraphs:
             copyright_lines.extend(line for line in lines if line not in copyright_lines)
-        return " AND ".join(sorted(set(spdx_names), key=str.encode)), "\n".join(copyright_lines)
+        return " AND ".join(sorted(idents, key=str.encode)), "\n".join(copyright_lines)
 
     # ---- What the .debs depend on, as their control files declare it ----
     def dependencies(self, field, kind, seen):
