@@ -3,6 +3,22 @@
 # user would, the Linux program's and the Windows program's under Wine alike:
 # they wait for the window, and close it with Alt+X.
 
+# free_display: prints the number of an X display that no server has, for
+# xvfb-run -n. A step of a build root has a /tmp of its own, so xvfb-run -a,
+# which looks for the lock files there, would pick :99 in every step; but
+# the servers' abstract sockets (@/tmp/.X11-unix/XN) are in the network
+# namespace that all steps share with the machine, and a client that finds
+# another step's server there first is refused by it. A number is free when
+# neither its lock file nor its abstract socket is there; the search starts
+# at a random one, so that steps that look at once rarely meet.
+free_display() {
+    _n=$((100 + $(od -An -N2 -tu2 /dev/urandom) % 800))
+    while [ -e "/tmp/.X$_n-lock" ] || grep -q "@/tmp/.X11-unix/X$_n\$" /proc/net/unix; do
+        _n=$((_n + 1))
+    done
+    echo "$_n"
+}
+
 # find_window TITLE_PATTERN: prints the id of the visible window whose name
 # matches TITLE_PATTERN (a regular expression), waiting up to 90 s for it to
 # show; fails if none does.

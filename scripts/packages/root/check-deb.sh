@@ -75,11 +75,16 @@ appstreamcli get "$app_id" | grep -q '^Icon: '"$app_id" || fail "the software ca
 # StartupWMClass) and the icon that the task bar shows.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ "$exec_line" = "$PELLIX_EXECUTABLE_NAME" ] || fail "unexpected Exec line: $exec_line"
-QT_QPA_PLATFORM=xcb $exec_line 2>/dev/null &
+QT_QPA_PLATFORM=xcb $exec_line 2>"$work/stderr" &
 pid=$!
 win=$(find_window "^$PELLIX_WINDOW_TITLE\$") || {
-    kill "$pid" 2>/dev/null
-    fail "no window named '$PELLIX_WINDOW_TITLE' within 90 s"
+    # Ended before it showed a window, or still without one.
+    if kill "$pid" 2>/dev/null; then
+        fail "no window named '$PELLIX_WINDOW_TITLE' within 90 s; it said: $(tail -c 2000 "$work/stderr")"
+    fi
+    status=0
+    wait "$pid" || status=$?
+    fail "the program ended with status $status before it showed its window; it said: $(tail -c 2000 "$work/stderr")"
 }
 running=$(readlink "/proc/$pid/exe")
 # Under user-mode emulation the process is the emulator's, and binfmt_misc

@@ -15,6 +15,8 @@ PROG=check-fresh-deb
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../lib/messages.sh
 . "$here/../../lib/messages.sh"
+# shellcheck source=../../lib/window.sh
+. "$here/../../lib/window.sh"
 recommends=yes
 if [ "${1:-}" = --no-recommends ]; then
     recommends=
@@ -37,5 +39,5 @@ if dpkg-query -W -f='${Package}\n' 'libqt6*' 2>/dev/null | grep -q .; then
 fi
 say "a virtual display and the validators installed in $(($(date +%s) - started)) s"
 started=$(date +%s)
-xvfb-run -a -s '-screen 0 1024x768x24' sh "$here/check-deb.sh" "$@"
+xvfb-run -n "$(free_display)" -s '-screen 0 1024x768x24' sh "$here/check-deb.sh" "$@"
 say "the .deb checked in $(($(date +%s) - started)) s"

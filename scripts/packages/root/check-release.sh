@@ -13,6 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 # shellcheck source=../../lib/messages.sh
 . "$root/scripts/lib/messages.sh"
+# shellcheck source=../../lib/window.sh
+. "$root/scripts/lib/window.sh"
 [ -f /.pellix-root ] || fail "runs inside the build root: scripts/check-release.sh starts it there"
 [ $# -eq 3 ] || fail "usage: check-release.sh FILES FACTS FAILED"
 files=$1
@@ -58,7 +60,7 @@ trap 'exit 1' HUP INT TERM
 # ---- the Windows packages, as users meet them ----
 # One virtual display for all of them; each check says what failed.
 # shellcheck disable=SC2016 # expanded by the shell that xvfb-run starts
-xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
+xvfb-run -n "$(free_display)" -s '-screen 0 1280x1024x24' sh -c '
     windows=$1 failures=$2 facts=$3 zip=$4 installer=$5 build=$6
     sh "$windows/check-windows-packages.sh" "$facts" "$zip" "$installer" ||
         echo "$(basename "$zip") and $(basename "$installer"): a package check failed (above)" >>"$failures"
