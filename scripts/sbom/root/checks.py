@@ -101,8 +101,9 @@ def package_files(document, path, files):
     if len(found) != 1:
         raise Refused(f"no single package with PackageFileName {name}")
     p = found[0]
+    have = contents.digests(path)
     for algorithm, key in (("SHA256", "sha256"), ("SHA512", "sha512")):
-        want = contents.digests(path)[key]
+        want = have[key]
         if checksum(p, "PackageChecksum", algorithm) != want:
             raise Refused(f"the package {name} is not listed with its {algorithm} {want}")
     if files is None:

@@ -15,18 +15,21 @@ from refused import Refused
 ALGORITHMS = ("sha1", "sha256", "sha512")
 
 
+def _digests(data):
+    return {a: hashlib.new(a, data).hexdigest() for a in ALGORITHMS}
+
+
 class File:
     """A file of a package: its name as "./path" and its digests."""
 
     def __init__(self, name, data):
         self.name = name
-        self.digest = {a: hashlib.new(a, data).hexdigest() for a in ALGORITHMS}
+        self.digest = _digests(data)
 
 
 def digests(path):
     with open(path, "rb") as f:
-        data = f.read()
-    return {a: hashlib.new(a, data).hexdigest() for a in ALGORITHMS}
+        return _digests(f.read())
 
 
 def _sorted(files):
