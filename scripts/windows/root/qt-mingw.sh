@@ -35,8 +35,9 @@ toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 # styles; the ICO reader; Qt's own copies of the third-party libraries, so
 # that the DLLs need nothing beside them. The +dfsg source has no wintab
 # headers (tablet support off). The windows platform does not build with
-# OpenGL off unless dynamic OpenGL is off as well. A unity build compiles the
-# same code in a third of the time.
+# OpenGL off unless dynamic OpenGL is off as well. The Direct2D platform,
+# which nothing loads, is not built (direct2d1_1 off; direct2d itself the
+# fonts need). A unity build compiles the same code in a third of the time.
 QT_OPTIONS="
 -DCMAKE_BUILD_TYPE=Release
 -DBUILD_SHARED_LIBS=ON
@@ -53,6 +54,7 @@ QT_OPTIONS="
 -DFEATURE_printsupport=OFF
 -DFEATURE_opengl=OFF
 -DFEATURE_dynamicgl=OFF
+-DFEATURE_direct2d1_1=OFF
 -DFEATURE_vulkan=OFF
 -DFEATURE_icu=OFF
 -DFEATURE_tabletevent=OFF
