@@ -27,7 +27,9 @@
 #   debian12        a bare Debian 12 for amd64, for fresh steps alone (a
 #                   fresh Debian 13 is the debian13 kind's bare root)
 #   debian12-arm64  bare arm64 systems, for fresh steps alone, which run
-#   debian13-arm64  under emulation
+#   debian13-arm64  under emulation; they also hold what the .deb's checks
+#                   drive a desktop with (packages/root/desktop-packages),
+#                   as every package costs seconds under emulation
 #
 # With --emulate (always for the bare arm64 systems) the step runs arm64
 # programs as if they were the machine's own: Debian 13's qemu-user, from
@@ -57,7 +59,8 @@
 # sources are left as they are.
 #
 # The bare root is made the same way, beside the root, and kept as
-# it was bootstrapped but for its apt sources; a fresh step sees it through an
+# it was bootstrapped but for its apt sources (and the arm64 systems' desktop
+# packages, above); a fresh step sees it through an
 # overlay whose changes lie in a folder of the cache that goes with the step
 # (an emulated one, through a copy there).
 #
@@ -115,6 +118,7 @@ done
 ARCH=
 FOREIGN=
 PACKAGES=
+BARE_PACKAGES=
 case $KIND in
 debian13)
     SUITE=trixie
@@ -225,6 +229,7 @@ debian12-arm64 | debian13-arm64)
     esac
     ARCH=arm64
     ROOT_NAME=$KIND
+    BARE_PACKAGES=$(sed '/^#/d' "$here/packages/root/desktop-packages")
     RECORD_NAME=
     EMULATE=yes
     ;;
@@ -288,7 +293,7 @@ if [ -n "${PELLIX_BUILD_RECORD:-}" ]; then
         fail "$PELLIX_BUILD_RECORD is no build record with a paragraph $RECORD_NAME"
     ROOT=$(root_of "$RECORD_LIST")
 fi
-bare_key=$(printf '%s\n%s\n' "$SUITE $ARCH $BOOTSTRAP" "$SOURCES" | sha256sum | cut -c1-12)
+bare_key=$(printf '%s\n%s\n%s\n' "$SUITE $ARCH $BOOTSTRAP" "$SOURCES" "$BARE_PACKAGES" | sha256sum | cut -c1-12)
 BARE_ROOT="$cache/$ROOT_NAME-bare-$bare_key"
 
 # passes VARIABLE: whether a step sees VARIABLE of its caller's environment:
@@ -563,6 +568,16 @@ in_use() {
 make_bare() {
     warn "making the bare $DESCRIPTION root $BARE_ROOT"
     bootstrap "$BARE_ROOT.partial"
+    if [ -n "$BARE_PACKAGES" ]; then
+        _log=$cache/bootstrap-$ROOT_NAME.log
+        # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
+        in_root "$BARE_ROOT.partial" env DEBIAN_FRONTEND=noninteractive sh -c \
+            'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@" && apt-get clean' \
+            sh $BARE_PACKAGES >>"$_log" 2>&1 || {
+            tail -20 "$_log" >&2
+            fail "installing $BARE_PACKAGES failed; the whole log is $_log"
+        }
+    fi
     touch "$BARE_ROOT.partial/.pellix-bare"
     mv "$BARE_ROOT.partial" "$BARE_ROOT"
     for old in "$cache/$ROOT_NAME"-bare-*; do

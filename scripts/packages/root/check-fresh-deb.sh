@@ -28,12 +28,11 @@ say "$(. /etc/os-release && echo "$PRETTY_NAME") on $(uname -m)"
 export DEBIAN_FRONTEND=noninteractive
 started=$(date +%s)
 [ -n "$recommends" ] || printf 'APT::Install-Recommends "false";\n' >/etc/apt/apt.conf.d/90pellix-no-recommends
-# A virtual display and what drives it, and the menus' and software
-# centres' validators, as on a desktop that has them; none of them brings
-# Qt, which the .deb must bring itself.
+# What the checks drive the desktop with (desktop-packages), brought up to
+# date where the system has them already.
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends xvfb xauth xdotool x11-utils xclip \
-    desktop-file-utils appstream >/dev/null
+# shellcheck disable=SC2046 # one argument a package
+apt-get install -y -qq --no-install-recommends $(sed '/^#/d' "$here/desktop-packages") >/dev/null
 if dpkg-query -W -f='${Package}\n' 'libqt6*' 2>/dev/null | grep -q .; then
     fail "Qt is installed before the .deb: apt would not resolve it from scratch"
 fi
