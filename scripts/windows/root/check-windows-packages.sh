@@ -10,7 +10,8 @@
 #              on Qt's windows platform, shows its window, loads its DLLs and
 #              plugins from that folder only, and ends with exit code 0 after
 #              Alt+X
-#   installer  the installer runs silently, puts the program under Program
+#   installer  the installer asks for no rights as it starts (its manifest
+#              says asInvoker); it runs silently, puts the program under Program
 #              Files with a Start-menu shortcut and an uninstall entry; the
 #              installed program starts and ends the same way; the silent
 #              uninstaller leaves none of it behind
@@ -177,6 +178,11 @@ say "zip-run: PASS ($(($(date +%s) - started)) s)"
 # ---- installer: install, start, uninstall ----
 started=$(date +%s)
 say "installer: $installer ($(stat -c %s "$installer") bytes, $("$objdump" -f "$installer" | sed -n 's/.*file format //p'))"
+# It asks for no rights as it starts: installing for the user alone needs
+# none, and for all users it asks once that scope is chosen.
+level=$(/usr/bin/python3 "$here/execution-level.py" "$installer") || fail "could not read the installer's manifest"
+[ "$level" = asInvoker ] || fail "the installer's manifest asks for $level, not asInvoker"
+say "  its manifest asks for no rights as it starts (asInvoker)"
 new_prefix installer
 program_files="$WINEPREFIX/drive_c/Program Files"
 install_dir="$program_files/$PELLIX_APP_NAME"
