@@ -135,7 +135,8 @@ debian13)
     # CPack cannot be told to; pefile, with which the Windows files'
     # protections are read; python3-debian, which reads and writes the build
     # record, and cyclonedx-lib with jsonschema, which validate the CycloneDX
-    # bill of materials; and qemu-user, whose static emulators run the
+    # bill of materials; python3-yaml, which writes and reads the Windows
+    # package manager's manifests; and qemu-user, whose static emulators run the
     # arm64 programs of the other kinds (Debian 13 packages qemu-user-static
     # as qemu-user now, and Debian 12's older one cannot run a program that
     # starts others the way Qt does).
@@ -166,6 +167,7 @@ python3-cyclonedx-lib
 python3-debian
 python3-jsonschema
 python3-pefile
+python3-yaml
 qemu-user
 qt6-base-dev
 qt6-base-dev-tools

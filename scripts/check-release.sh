@@ -26,7 +26,9 @@
 #                     uninstall (scripts/windows/root/check-windows-packages.sh); the
 #                     installer over the version before it, into a folder
 #                     of the user's, twice, over one whose uninstaller fails,
-#                     and the uninstall (scripts/windows/root/check-windows-upgrades.sh)
+#                     and the uninstall, for all users and for one user, and
+#                     from one scope to the other; the winget manifests
+#                     against what it installs (scripts/windows/root/check-windows-upgrades.sh)
 #   the SBOM          against every file of the ZIP and the .deb, the build
 #                     record and the versions that the notices name
 #                     (scripts/sbom/root/sbom.py check); its CycloneDX form

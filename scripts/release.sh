@@ -19,6 +19,11 @@
 #                                   roots' packages, each at its version, the
 #                                   Qt source, the toolchain, the commit
 #                                   (scripts/record/build_record.py)
+#   ID.yaml, ID.installer.yaml,     the manifests by which the Windows package
+#   ID.locale.en-US.yaml            manager (winget) installs the installer, ID
+#                                   its package identifier (PELLIX_WINGET_ID;
+#                                   the installer's address, PELLIX_WINGET_URL)
+#                                   (scripts/windows/root/winget.py)
 #   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
 #                                   the uninstaller and the installer, detached
 #   SHA256SUMS                      their checksums, for sha256sum -c
@@ -159,7 +164,8 @@ windows=$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
 set -- "$deb" "$arm64_deb" "$windows-win64.zip" "$windows-win64.exe" "$windows-qt-source.tar.xz" \
     "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.spdx" \
     "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.cdx.json" \
-    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.buildinfo"
+    "$root/build-windows-release/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION.buildinfo" \
+    "$root"/build-windows-release/winget/*.yaml
 # The detached signatures: those that signing wrote beside the packages, or
 # those that were attached.
 if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
@@ -167,7 +173,7 @@ if [ -n "${PELLIX_SIGN_PFX:-}" ]; then
 elif [ -n "${PELLIX_SIGNATURES:-}" ]; then
     set -- "$@" "$PELLIX_SIGNATURES/$PELLIX_PACKAGE_NAME-$PELLIX_VERSION"-win64*.sig
 fi
-[ $# -eq 8 ] || [ $# -eq 11 ] || fail "not the three detached signatures: $*"
+[ $# -eq 11 ] || [ $# -eq 14 ] || fail "not the three winget manifests and the three detached signatures: $*"
 for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"

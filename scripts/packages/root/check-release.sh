@@ -58,22 +58,30 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 
 # ---- the Windows packages, as users meet them ----
+# The winget manifests, in a folder of their own.
+mkdir "$work/winget"
+set -- "$files"/*.yaml
+if [ $# -eq 3 ] && [ -f "$1" ]; then
+    cp "$@" "$work/winget/"
+else
+    failed "$installer" "the release does not carry its three winget manifests: $*"
+fi
 # One virtual display for all of them; each check says what failed.
 # shellcheck disable=SC2016 # expanded by the shell that xvfb-run starts
 xvfb-run -n "$(free_display)" -s '-screen 0 1280x1024x24' sh -c '
-    windows=$1 failures=$2 facts=$3 zip=$4 installer=$5 build=$6
+    windows=$1 failures=$2 facts=$3 zip=$4 installer=$5 build=$6 manifests=$7
     sh "$windows/check-windows-packages.sh" "$facts" "$zip" "$installer" ||
         echo "$(basename "$zip") and $(basename "$installer"): a package check failed (above)" >>"$failures"
-    sh "$windows/check-windows-upgrades.sh" "$build" "$installer" "$zip" ||
-        echo "$(basename "$installer"): an upgrade case failed (above)" >>"$failures"
-' sh "$root/scripts/windows/root" "$failures" "$facts" "$zip" "$installer" "$build"
+    sh "$windows/check-windows-upgrades.sh" "$build" "$installer" "$zip" "$manifests" ||
+        echo "$(basename "$installer") and its winget manifests: an upgrade or winget case failed (above)" >>"$failures"
+' sh "$root/scripts/windows/root" "$failures" "$facts" "$zip" "$installer" "$build" "$work/winget"
 
 # ---- the SBOM ----
 say "the SBOM, against the packages and their notices"
 unzip -q -j "$zip" '*/THIRD-PARTY-NOTICES.txt' -d "$work" ||
     failed "$zip" "holds no THIRD-PARTY-NOTICES.txt"
 sbom=$root/scripts/sbom/root/sbom.py
-"$sbom" check "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$record" "$deb" "$arm64_deb" ||
+"$sbom" check "$spdx" "$zip" "$work/THIRD-PARTY-NOTICES.txt" "$record" "$deb" "$arm64_deb" "$work"/winget/*.yaml ||
     failed "$spdx" "does not describe the packages (above)"
 # Its CycloneDX form says the same: valid CycloneDX 1.6, and the document
 # that the SPDX one gives.

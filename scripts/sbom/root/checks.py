@@ -174,13 +174,14 @@ def versions(document, notices_text):
     return said
 
 
-def check_sbom(spdx_path, zip_path, notices_text, record, debs):
+def check_sbom(spdx_path, zip_path, notices_text, record, debs, metafiles=()):
     document = spdx.read(spdx_path)
     well_formed(document)
     said = [package_files(document, zip_path, contents.zip_files(zip_path))]
     said += [package_files(document, deb, contents.deb_files(deb)) for deb in debs]
     if record:
         said.append("the build record " + package_files(document, record, None))
+    said += ["the winget manifest " + package_files(document, path, None) for path in metafiles]
     return said + versions(document, notices_text)
 
 

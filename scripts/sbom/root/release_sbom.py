@@ -82,7 +82,7 @@ def purl_version(version):
 
 
 class Release:
-    def __init__(self, facts, qt, zip_path, installer, record, debs, epoch, commit):
+    def __init__(self, facts, qt, zip_path, installer, record, debs, epoch, commit, metafiles=()):
         self.f = facts
         self.qt = qt
         self.relationships = []
@@ -100,6 +100,10 @@ class Release:
                 "id": "SPDXRef-Package-" + spdx.spdx_id(os.path.basename(path)),
                 "files": contents.deb_files(path), "digest": contents.digests(path),
             })
+        # Files that describe the installer for others: the Windows package
+        # manager's manifests.
+        self.metafiles = [{"path": path, "id": "SPDXRef-Package-" + spdx.spdx_id(os.path.basename(path)),
+                           "digest": contents.digests(path)} for path in metafiles]
         self.epoch = epoch
         self.commit = commit
 
@@ -287,6 +291,12 @@ class Release:
                                            "exact version of every package installed in it, the Qt source, the "
                                            "toolchain, the commit and its time.",
                             PrimaryPackagePurpose="FILE"))
+        for m in self.metafiles:
+            base = os.path.basename(m["path"])
+            body.append(package(f"{f['PELLIX_APP_NAME']} winget manifest {base}", m["id"], **mine,
+                                PackageFileName=base, digest=m["digest"],
+                                PackageComment=f"How the Windows package manager installs {name['installer']}.",
+                                PrimaryPackagePurpose="FILE"))
         body.extend(runtime_elements)
         body.extend(qt_elements)
         seen = set()
@@ -297,6 +307,9 @@ class Release:
         for key in ("zip", "installer", "record"):
             self.relate("SPDXRef-DOCUMENT", "DESCRIBES", self.ids[key])
         self.relate(self.ids["record"], "METAFILE_OF", self.program_id)
+        for m in self.metafiles:
+            self.relate("SPDXRef-DOCUMENT", "DESCRIBES", m["id"])
+            self.relate(m["id"], "METAFILE_OF", self.ids["installer"])
         for e in zip_elements:
             self.relate(self.ids["zip"], "CONTAINS", e.id)
         self.relate(self.ids["zip"], "CONTAINS", self.program_id)
@@ -333,7 +346,7 @@ class Release:
 
         # The same packages name the same document; other packages, another.
         sums = [f"{self.digest[k]['sha256']}  {name[k]}" for k in ("zip", "installer", "record")]
-        sums += [f"{d['digest']['sha256']}  {os.path.basename(d['path'])}" for d in self.debs]
+        sums += [f"{d['digest']['sha256']}  {os.path.basename(d['path'])}" for d in self.debs + self.metafiles]
         packages_hash = hashlib.sha256(("\n".join(sorted(sums, key=str.encode)) + "\n").encode()).hexdigest()[:16]
         deb_names = " and ".join(os.path.basename(d["path"]) for d in self.debs)
         created = datetime.datetime.fromtimestamp(self.epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
@@ -359,7 +372,7 @@ class Release:
         return document
 
 
-def document(facts_path, qt_prefix, zip_path, installer, record, debs):
+def document(facts_path, qt_prefix, zip_path, installer, record, debs, metafiles=()):
     epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
     if not epoch.isdigit():
         raise Refused("SOURCE_DATE_EPOCH must be the time of the commit, in seconds since 1970")
@@ -367,5 +380,5 @@ def document(facts_path, qt_prefix, zip_path, installer, record, debs):
     if not re.fullmatch(r"[0-9a-f]{40}", commit):
         raise Refused("PELLIX_COMMIT must be the full hash of the commit, 40 hex digits")
     release = Release(read_facts(facts_path), qt_sbom.Qt(qt_prefix), zip_path, installer, record, debs,
-                      int(epoch), commit)
+                      int(epoch), commit, metafiles)
     return release.document()

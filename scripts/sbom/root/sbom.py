@@ -4,12 +4,13 @@ Windows packages, written and checked. Runs in the Debian 13 build root,
 whose dpkg knows the MinGW-w64 packages that the runtime DLLs come from and
 which has python3-debian and python3-cyclonedx-lib.
 
-  sbom.py write SPDX CDX FACTS QT_PREFIX ZIP INSTALLER RECORD DEB...
+  sbom.py write SPDX CDX FACTS QT_PREFIX ZIP INSTALLER RECORD FILE...
       writes the SBOM as SPDX 2.3 tag-value (SPDX) and as CycloneDX 1.6
       JSON (CDX), both from one model. FACTS is the package-facts.sh of the
       Windows build, QT_PREFIX the Qt for Windows it carries
-      (scripts/qt-mingw.sh), ZIP, INSTALLER and each DEB (one an
-      architecture) the packages, RECORD the build record
+      (scripts/qt-mingw.sh), ZIP, INSTALLER and each FILE that is a .deb
+      (one an architecture) the packages, each other FILE a winget manifest
+      of the installer (scripts/windows/root/winget.py), RECORD the build record
       (scripts/record/build_record.py). SOURCE_DATE_EPOCH is the time the
       documents say they were made, PELLIX_COMMIT the full hash of the commit.
   sbom.py notices OUT QT_PREFIX DOC_DIR SOURCE_ARCHIVE QT_TARGET...
@@ -18,10 +19,10 @@ which has python3-debian and python3-cyclonedx-lib.
       (/usr/share/doc), SOURCE_ARCHIVE the name of the release file that
       holds Qt's source, QT_TARGETs the names in Qt's SBOM of the modules and
       plugins that ship (Core Gui Widgets QWindowsIntegrationPlugin ...).
-  sbom.py check SPDX ZIP NOTICES RECORD DEB...
+  sbom.py check SPDX ZIP NOTICES RECORD FILE...
       refuses an SPDX document that is not well-formed SPDX 2.3, that misses
-      a file of a package or lists one the package lacks, that gives a wrong
-      checksum, or whose versions of Qt and the libraries inside it differ
+      a file of a package (each FILE a .deb or a winget manifest, as for
+      write) or lists one the package lacks, that gives a wrong checksum, or whose versions of Qt and the libraries inside it differ
       from those that NOTICES (the ZIP's THIRD-PARTY-NOTICES.txt) names
   sbom.py check-cyclonedx CDX SPDX
       refuses a CDX that is not valid CycloneDX 1.6, or not the form of SPDX
@@ -61,8 +62,14 @@ def put(path, text, newline=None):
     os.replace(path + ".new", path)
 
 
-def write(spdx_path, cdx_path, facts, qt, zip_path, installer, record, *debs):
-    document = release_sbom.document(facts, qt, zip_path, installer, record, debs)
+def debs_and_metafiles(files):
+    """The .deb packages, and the files that describe the installer (the
+    winget manifests), among FILE arguments."""
+    return [f for f in files if f.endswith(".deb")], [f for f in files if not f.endswith(".deb")]
+
+
+def write(spdx_path, cdx_path, facts, qt, zip_path, installer, record, *files):
+    document = release_sbom.document(facts, qt, zip_path, installer, record, *debs_and_metafiles(files))
     text = document.write()
     # The CycloneDX form is made from what the SPDX text says, as the check
     # makes it again: a field that the text could not carry shows at once.
@@ -77,9 +84,9 @@ def write_notices(out, qt, doc, archive, *targets):
     put(out, notices.write(qt, doc, archive, targets), newline="")
 
 
-def check(spdx_path, zip_path, notices_path, record, *debs):
+def check(spdx_path, zip_path, notices_path, record, *files):
     with open(notices_path, encoding="utf-8", errors="surrogateescape") as f:
-        for line in checks.check_sbom(spdx_path, zip_path, f.read(), record, debs):
+        for line in checks.check_sbom(spdx_path, zip_path, f.read(), record, *debs_and_metafiles(files)):
             say(line)
 
 

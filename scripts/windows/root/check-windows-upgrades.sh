@@ -1,7 +1,9 @@
 #!/bin/sh
 # Checks that the Windows installer replaces an installed version in place,
-# the way a Windows user meets it:
-#   check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP
+# for all users and for one user alone, the way a Windows user meets it, and
+# that the winget manifests of the installer, where given, say what it
+# does:
+#   check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP [MANIFESTS]
 #
 # INSTALLER is B, the installer under test (a release's), and ZIP the ZIP of
 # the same release, whose files are what B must install. A, the same program
@@ -13,6 +15,9 @@
 # its entry in the list of installed apps (through `reg query`), the maker's
 # registry key, and the installed program starting, showing its window and
 # ending after Alt+X. Prints one line per case and fails if any case failed.
+# MANIFESTS is a folder with the three winget manifests (winget.py): each
+# scope is installed with their switches, and what the installer wrote is
+# held to them (winget.py check).
 #
 # Runs inside the build root on an X display, after the cross build (cpack
 # needs its installed files), like check-windows-packages.sh. The names come
@@ -26,7 +31,7 @@ CHECK=check-windows-upgrades
 . "$here/windows-check.sh"
 . "$here/../../lib/window.sh"
 
-[ $# -eq 3 ] || fail "usage: check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP"
+[ $# -eq 3 ] || [ $# -eq 4 ] || fail "usage: check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP [MANIFESTS]"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 read_build "$1"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
@@ -34,6 +39,8 @@ read_build "$1"
 [ -f "$3" ] || fail "no ZIP $3"
 installer_B=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 zip_B=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+manifests=${4:-}
+[ -z "$manifests" ] || [ -d "$manifests" ] || fail "no folder of winget manifests $manifests"
 app=$PELLIX_APP_NAME
 vendor=$PELLIX_VENDOR_COMPANY
 version_B=$PELLIX_VERSION
@@ -44,25 +51,31 @@ version_A=$(echo "$version_B" | awk -F. -v OFS=. '{
     if (i == 0) exit 1
     $i = $i - 1; print }') || fail "no version comes before $version_B"
 uninstall_path='Software\Microsoft\Windows\CurrentVersion\Uninstall'
-# The folders that the cases install into: the installer's own choice, and a
-# folder that the user names with /D=.
+# The folders that the cases install into: the installer's own choice for
+# all users, and for the user alone (mine_dir, once a prefix has its user),
+# and a folder that the user names with /D=.
 default_dir="C:\\Program Files\\$app"
 custom_dir='C:\Tools\Pellix'
 
 # The table: a case's name, its steps, and what a user finds after them,
 # separated by bars.
 #   A, B        runs installer A or B silently (/S); it must succeed
+#   A/me, A/all the same for the user alone (/CurrentUser) or for all users
+#               (/AllUsers); without either, the scope of the installed
+#               version, else all users
 #   A@custom    the same into the custom folder, named with /D=, which
 #               wins over the installed version's folder
 #   B!          runs installer B silently; it must fail, with a non-zero
 #               exit code
 #   break       makes the installed version's uninstaller fail: a program
 #               that ends with exit code 1 takes its place
-#   remove      runs the uninstaller that the list of installed apps names,
-#               silently
-# What a user finds: `default` or `custom`, the folder that holds the
-# program, and A or B, the version that the list shows; or `none`, nothing
-# of the program's. `same` adds that the last step changed nothing at all.
+#   remove      runs the quiet uninstall command that the list of installed
+#               apps names
+# What a user finds: the folder that holds the program, installed for all
+# users (`default` or `custom`) or for the user alone (`mine`, the user's
+# own folder of programs, or `custom/me`), and A or B, the version that the
+# list shows; or `none`, nothing of the program's. `same` adds that the
+# last step changed nothing at all.
 CASES='
 upgrade        | A B                | default B
 custom-folder  | A@custom B         | custom B
@@ -70,6 +83,14 @@ twice          | B B                | default B same
 failed-removal | A break B!         | default A same
 uninstall      | A B remove         | none
 moved          | A B@custom         | custom B
+me-upgrade     | A/me B/me          | mine B
+me-follows     | A/me B             | mine B
+me-custom      | A/me@custom B      | custom/me B
+me-twice       | B/me B/me          | mine B same
+me-failed      | A/me break B/me!   | mine A same
+me-uninstall   | A/me B/me remove   | none
+me-to-all      | A/me B/all         | default B
+all-to-me      | A B/me             | mine B
 '
 
 # Nothing that helps Qt or Windows find files elsewhere than in the package
@@ -240,18 +261,38 @@ starts() {
     wineserver -w
 }
 
-# expect_installed FOLDER NAME: what a user finds with installer NAME's
-# version installed in FOLDER (a Windows path): that folder and no other,
-# with that installer's files; one Start-menu entry that starts it; one list
-# entry that shows the version, the maker, the icon, the size and the folder;
-# the program starts.
+# wine_user: the name of the prefix's user, its folder under C:\users.
+wine_user() {
+    _user=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -printf '%f\n' | head -1)
+    [ -n "$_user" ] || fail "the prefix has no user"
+    echo "$_user"
+}
+
+# mine_dir: the folder that the installer chooses for the prefix's user
+# alone, in the user's own folder of programs (FOLDERID_UserProgramFiles).
+mine_dir() {
+    printf 'C:\\users\\%s\\AppData\\Local\\Programs\\%s\n' "$(wine_user)" "$app"
+}
+
+# expect_installed FOLDER NAME SCOPE: what a user finds with installer NAME's
+# version installed in FOLDER (a Windows path), for all users or for the
+# user alone (SCOPE all or me): that folder and no other, with that
+# installer's files; one Start-menu entry, in the scope's Start menu, that
+# starts it; one list entry, in the scope's hive, that shows the version,
+# the maker, the icon, the size and the folder; the maker's key in that
+# hive alone; the program starts.
 expect_installed() {
     dir=$(unix_path "$1")
     version=$(version_of "$2")
+    case $3 in
+    all) hive=HKLM:64 menu='ProgramData/Microsoft/Windows/Start Menu/Programs' other_hive=HKCU ;;
+    me) hive=HKCU:64 menu="users/$(wine_user)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs" other_hive=HKLM ;;
+    *) fail "no scope $3" ;;
+    esac
     folders=$(program_folders)
     [ "$folders" = "${dir#"$WINEPREFIX/drive_c/"}" ] ||
         fail "the program's folders are '$(echo "$folders" | tr '\n' ' ')', not only $1"
-    for other in "$default_dir" "$custom_dir"; do
+    for other in "$default_dir" "$custom_dir" "$(mine_dir)"; do
         [ "$other" = "$1" ] || [ ! -e "$(unix_path "$other")" ] || fail "$other is left behind"
     done
     checksums "$dir" >"$work/installed"
@@ -263,15 +304,22 @@ expect_installed() {
     [ "$shortcuts" = "$expected" ] ||
         fail "the Start-menu shortcuts are '$(echo "$shortcuts" | tr '\n' ' ')', not $app\\$app.lnk and its uninstaller's"
     lnk=$(new_shortcuts | grep -F "/$app/$app.lnk")
+    case "$lnk" in
+    "drive_c/$menu/"*) ;;
+    *) fail "the Start-menu entry $lnk is not in the Start menu of $3 ($menu)" ;;
+    esac
     target=$(shortcut_target "$lnk")
     [ "$(lower "$target")" = "$(lower "$1\\bin\\$exe_name")" ] || fail "the Start-menu entry starts '$target'"
 
     the_entry >"$work/entry"
     entry=$(cat "$work/entry")
     case "$entry" in
-    HKLM:64\|*) ;;
-    *) fail "the list entry is not in the machine's 64-bit registry: $entry" ;;
+    "$hive|"*) ;;
+    *) fail "the list entry is not in $hive: $entry" ;;
     esac
+    keys=$(maker_keys | grep "^$other_hive" || true)
+    [ -z "$keys" ] || fail "the maker's registry key is also in $other_hive: $keys"
+    [ -n "$(maker_keys | grep "^${hive%:*}" || true)" ] || fail "no maker's registry key in $hive"
     # The room that the installer found its files and its uninstaller to
     # take, in KB; the uninstaller's own, should a failing one have taken its
     # place since.
@@ -281,6 +329,7 @@ expect_installed() {
         awk '{ s += $1 } END { print int(s / 1024) }')
     for pair in "DisplayName=$app $version" "DisplayVersion=$version" "Publisher=$vendor" \
         "DisplayIcon=$1\\bin\\$exe_name" "InstallLocation=$1" "UninstallString=\"$1\\Uninstall.exe\"" \
+        "QuietUninstallString=\"$1\\Uninstall.exe\" /S" \
         "EstimatedSize=$size_kb"; do
         name=${pair%%=*}
         value=$(entry_value "$entry" "$name")
@@ -288,7 +337,7 @@ expect_installed() {
         [ "$(lower "$value")" = "$(lower "${pair#*=}")" ] ||
             fail "the list entry's $name is '$value', not '${pair#*=}'"
     done
-    say "  $1: installer $2's files, one Start-menu entry, one list entry: $(entry_value "$entry" DisplayName), $size_kb KB"
+    say "  $1: installer $2's files, one Start-menu entry, one list entry in $hive: $(entry_value "$entry" DisplayName), $size_kb KB"
     starts "$dir"
     say "  the program starts, shows its window and ends after Alt+X"
 }
@@ -297,7 +346,7 @@ expect_installed() {
 expect_none() {
     folders=$(program_folders)
     [ -z "$folders" ] || fail "the program's folders are left: $(echo "$folders" | tr '\n' ' ')"
-    for dir in "$default_dir" "$custom_dir"; do
+    for dir in "$default_dir" "$custom_dir" "$(mine_dir)"; do
         [ ! -e "$(unix_path "$dir")" ] || fail "$dir is left behind"
     done
     shortcuts=$(new_shortcuts)
@@ -308,27 +357,32 @@ expect_none() {
     [ -z "$entries" ] || fail "the list of installed apps keeps: $entries"
     # The uninstaller removes its own key under the maker's key, and the
     # maker's key, which no other program of the maker's uses here.
-    keys=$(maker_keys | grep '^HKLM' || true)
+    keys=$(maker_keys)
     [ -z "$keys" ] || fail "the maker's registry key is left: $keys"
-    left=$(grep -i -F -e "$app" -e "$vendor" "$WINEPREFIX/system.reg" || true)
+    # Wine's own keys (Software\Wine: where its menu builder notes the
+    # desktop files it made of shortcuts) are none of the installer's.
+    left=$(awk '/^\[/ { wine = index($0, "[Software\\\\Wine\\\\") == 1 } !wine' \
+        "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | grep -i -F -e "$app" -e "$vendor" || true)
     [ -z "$left" ] || fail "registry entries are left: $left"
     say "  no folder, shortcut, list entry or maker's key left"
 }
 
 # ---- the steps ----
 
-# install NAME [FOLDER]: runs installer NAME silently, into FOLDER if given
-# (a Windows path, which /D= takes unquoted), and sets code to its exit code.
-# The installer's own processes have ended when it returns. A silent
-# installer that still waits for a click (a message box without a silent
+# install NAME SWITCH...: runs installer NAME with the SWITCHes (/S, the
+# scope's, /D=FOLDER last), and sets code to its exit code. The installer's
+# own processes have ended when it returns. A silent installer shows no
+# window; one that still waits for a click (a message box without a silent
 # answer) is ended after 120 s, and fails with the windows it shows.
 install() {
     _installer=$(installer_of "$1")
     shift
-    "$wine" "$_installer" /S ${1:+"/D=$1"} </dev/null >>"$work/wine.log" 2>&1 &
+    "$wine" "$_installer" "$@" </dev/null >>"$work/wine.log" 2>&1 &
     _pid=$!
     _tenths=0
+    : >"$work/shown"
     while kill -0 "$_pid" 2>/dev/null && [ "$_tenths" -lt 1200 ]; do
+        xdotool search --onlyvisible --name . 2>/dev/null >>"$work/shown" || true
         sleep 0.1
         _tenths=$((_tenths + 1))
     done
@@ -342,6 +396,7 @@ install() {
     code=0
     wait "$_pid" || code=$?
     wineserver -w
+    [ ! -s "$work/shown" ] || fail "the silent installer showed $(sort -u "$work/shown" | wc -l) windows"
 }
 
 # installed_uninstaller: the uninstaller that the list entry names, unquoted.
@@ -353,20 +408,24 @@ installed_uninstaller() {
 # run_step STEP: one step of the table.
 run_step() {
     case "$1" in
-    A | B)
-        install "$1"
-        [ "$code" -eq 0 ] || fail "installer $1 failed (exit code $code)"
-        say "  installer $1 /S: exit code 0"
-        ;;
-    A@custom | B@custom)
-        install "${1%@*}" "$custom_dir"
-        [ "$code" -eq 0 ] || fail "installer ${1%@*} into $custom_dir failed (exit code $code)"
-        say "  installer ${1%@*} /S /D=$custom_dir: exit code 0"
-        ;;
-    B!)
-        install B
-        [ "$code" -ne 0 ] || fail "installer B succeeded (exit code 0) where it had to stop"
-        say "  installer B /S: exit code $code, as it had to stop"
+    A* | B*)
+        _step=$1 _fails='' _dir='' _switch=''
+        case $_step in *!) _fails=yes _step=${_step%!} ;; esac
+        case $_step in *@custom) _dir=$custom_dir _step=${_step%@custom} ;; esac
+        case $_step in
+        */me) _switch=/CurrentUser _step=${_step%/me} ;;
+        */all) _switch=/AllUsers _step=${_step%/all} ;;
+        esac
+        case $_step in A | B) ;; *) fail "unknown step $1" ;; esac
+        _shown="installer $_step /S${_switch:+ $_switch}${_dir:+ /D=$_dir}"
+        install "$_step" /S ${_switch:+"$_switch"} ${_dir:+"/D=$_dir"}
+        if [ -n "$_fails" ]; then
+            [ "$code" -ne 0 ] || fail "$_shown succeeded (exit code 0) where it had to stop"
+            say "  $_shown: exit code $code, as it had to stop"
+        else
+            [ "$code" -eq 0 ] || fail "$_shown failed (exit code $code)"
+            say "  $_shown: exit code 0"
+        fi
         ;;
     break)
         uninstaller=$(installed_uninstaller)
@@ -376,12 +435,19 @@ run_step() {
         say "  $uninstaller now fails"
         ;;
     remove)
-        uninstaller=$(installed_uninstaller)
-        "$wine" "$uninstaller" /S </dev/null >>"$work/wine.log" 2>&1 ||
-            fail "the uninstaller $uninstaller failed (exit code $?)"
+        # As package managers remove it: the list entry's quiet uninstall
+        # command, a quoted program and its switches.
+        the_entry >"$work/entry"
+        quiet=$(entry_value "$(cat "$work/entry")" QuietUninstallString)
+        uninstaller=$(printf '%s\n' "$quiet" | sed -n 's/^"\([^"]*\)".*/\1/p')
+        switches=${quiet#\""$uninstaller"\"}
+        [ -n "$uninstaller" ] || fail "the list entry's QuietUninstallString is '$quiet', no quoted program"
+        # shellcheck disable=SC2086 # the switches, split as Windows splits them
+        "$wine" "$uninstaller" $switches </dev/null >>"$work/wine.log" 2>&1 ||
+            fail "$quiet failed (exit code $?)"
         # The uninstaller runs on from a copy of itself and returns at once.
         wineserver -w
-        say "  $uninstaller /S: exit code 0"
+        say "  $quiet: exit code 0"
         ;;
     *) fail "unknown step $1" ;;
     esac
@@ -406,8 +472,10 @@ run_case() {
     done
     [ "${3:-}" != same ] || state >"$work/after"
     case "$1" in
-    default) expect_installed "$default_dir" "$2" ;;
-    custom) expect_installed "$custom_dir" "$2" ;;
+    default) expect_installed "$default_dir" "$2" all ;;
+    custom) expect_installed "$custom_dir" "$2" all ;;
+    mine) expect_installed "$(mine_dir)" "$2" me ;;
+    custom/me) expect_installed "$custom_dir" "$2" me ;;
     none) expect_none ;;
     *) fail "unknown expectation $1" ;;
     esac
@@ -448,6 +516,72 @@ while IFS='|' read -r name steps expected; do
 done <<EOF
 $CASES
 EOF
+
+# ---- as the Windows package manager installs it ----
+# winget_case SCOPE: installer B with the switches that the manifests give
+# SCOPE (user or machine), which installs without a window; what it wrote
+# into the list of installed apps, appended to $work/winget-entries for
+# winget.py check; then the entry's quiet uninstall, which leaves nothing.
+winget_case() {
+    find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name '*.lnk' | sed "s|^$WINEPREFIX/||" |
+        LC_ALL=C sort >"$WINEPREFIX.shortcuts"
+    # shellcheck disable=SC2046 # one switch a line
+    set -- $(/usr/bin/python3 "$here/winget.py" switches "$manifests" "$1") || fail "no switches for $1"
+    install B "$@"
+    [ "$code" -eq 0 ] || fail "installer B $* failed (exit code $code)"
+    say "  installer B $*: exit code 0, no window"
+    entry=$(the_entry)
+    for name in DisplayName DisplayVersion Publisher; do
+        printf '%s\t%s\t%s\t%s\t%s\n' "$scope" "${entry%%:*}" "${entry##*\\}" "$name" "$(entry_value "$entry" "$name")"
+    done >>"$work/winget-entries"
+    run_step remove
+    expect_none
+}
+
+# refused FIELD EXPRESSION: a copy of the manifests with the sed EXPRESSION
+# applied to the installer manifest is refused, naming FIELD.
+refused() {
+    rm -rf "$work/planted"
+    cp -r "$manifests" "$work/planted"
+    sed -i "$2" "$work/planted"/*.installer.yaml
+    if /usr/bin/python3 "$here/winget.py" check "$work/planted" "$installer_B" "$work/winget-entries" 2>"$work/refusal"; then
+        fail "manifests with $1 changed ($2) were not refused"
+    fi
+    grep -q "FAIL: $1:" "$work/refusal" || fail "the refusal of a changed $1 names another field: $(cat "$work/refusal")"
+    say "  $1 changed: refused ($(cat "$work/refusal"))"
+}
+
+if [ -n "$manifests" ]; then
+    : >"$work/winget-entries"
+    for scope in user machine; do
+        say "winget-$scope: the manifests' switches for $scope"
+        started=$(date +%s)
+        new_prefix "winget-$scope"
+        set +e
+        (set -e; winget_case "$scope") </dev/null
+        code=$?
+        set -e
+        wineserver -k 2>/dev/null || true
+        if [ "$code" -eq 0 ]; then result=PASS; else result=FAIL; failures=$((failures + 1)); fi
+        line=$(printf '%-4s  %-15s %-22s %3d s' "$result" "winget-$scope" "winget.py switches" "$(($(date +%s) - started))")
+        say "$line"
+        results="$results$line
+"
+    done
+    say "winget: the manifests against the installer and what it wrote"
+    set +e
+    (
+        set -e
+        /usr/bin/python3 "$here/winget.py" check "$manifests" "$installer_B" "$work/winget-entries"
+        refused InstallerSha256 "0,/InstallerSha256: /s/InstallerSha256: .*/InstallerSha256: $(printf '%064d' 0)/"
+        refused ProductCode 's/^ProductCode: .*/ProductCode: Another Program/'
+    )
+    code=$?
+    set -e
+    if [ "$code" -eq 0 ]; then result=PASS; else result=FAIL; failures=$((failures + 1)); fi
+    results="$results$(printf '%-4s  %-15s %-22s' "$result" "winget-facts" "winget.py check")
+"
+fi
 
 say "summary ($(($(date +%s) - total_started)) s for the cases):"
 printf '%s' "$results" | sed 's/^/  /'

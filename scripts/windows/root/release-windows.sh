@@ -3,7 +3,8 @@
 # scripts/release.sh after the .debs: the Windows build (preset
 # windows-release, in build-windows-release/), its ZIP and installer, the
 # archive of the Qt source they carry, the record of what built them, and
-# the bill of materials of all the packages; the protections of the programs and DLLs in them are
+# the bill of materials of all the packages, and the Windows package
+# manager's manifests (winget.py); the protections of the programs and DLLs in them are
 # checked on the way (check-pe-hardening.sh). SOURCE_DATE_EPOCH and
 # PELLIX_COMMIT come from the host, as the root has no git.
 set -eu
@@ -95,9 +96,13 @@ say "the build record: $base.buildinfo"
 "$root/scripts/record/build_record.py" write "$build/$base.buildinfo" \
     "$root/build-release/host-environment" "$root/build-arm64-release/arm64-environment" \
     "$PELLIX_QT_MINGW" "$build/package-facts.sh"
+say "the Windows package manager's manifests, for the installer as it ships"
+rm -rf "$build/winget"
+/usr/bin/python3 "$here/winget.py" write "$build/package-facts.sh" "$build/$base-win64.exe" "$build/winget"
 say "the bill of materials: $base.spdx and $base.cdx.json"
 "$root/scripts/sbom/root/sbom.py" write "$build/$base.spdx" "$build/$base.cdx.json" \
     "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
     "$build/$base-win64.zip" "$build/$base-win64.exe" "$build/$base.buildinfo" \
     "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb" \
-    "$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb"
+    "$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb" \
+    "$build"/winget/*.yaml
