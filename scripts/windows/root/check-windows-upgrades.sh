@@ -490,8 +490,28 @@ trim() {
     printf '%s\n' "$1" | sed -e 's/^ *//' -e 's/ *$//'
 }
 
+# isolated NAME WHAT COMMAND...: COMMAND in a fresh prefix of its own, in a
+# subshell that stops at its first failure; a PASS or FAIL line for the
+# summary.
 results=""
 failures=0
+isolated() {
+    _name=$1 _what=$2
+    shift 2
+    started=$(date +%s)
+    new_prefix "$_name"
+    set +e
+    (set -e; "$@") </dev/null
+    code=$?
+    set -e
+    wineserver -k 2>/dev/null || true
+    if [ "$code" -eq 0 ]; then result=PASS; else result=FAIL; failures=$((failures + 1)); fi
+    line=$(printf '%-4s  %-15s %-22s %3d s' "$result" "$_name" "$_what" "$(($(date +%s) - started))")
+    say "$line"
+    results="$results$line
+"
+}
+
 total_started=$(date +%s)
 while IFS='|' read -r name steps expected; do
     [ -n "$name" ] || continue
@@ -500,19 +520,8 @@ while IFS='|' read -r name steps expected; do
     steps=$(trim "$steps")
     expected=$(trim "$expected")
     say "$name: $steps, expecting $expected"
-    started=$(date +%s)
-    new_prefix "$name"
-    set +e
-    # shellcheck disable=SC2086
-    (set -e; run_case "$steps" $expected) </dev/null
-    code=$?
-    set -e
-    wineserver -k 2>/dev/null || true
-    if [ "$code" -eq 0 ]; then result=PASS; else result=FAIL; failures=$((failures + 1)); fi
-    line=$(printf '%-4s  %-15s %-22s %3d s' "$result" "$name" "$steps" "$(($(date +%s) - started))")
-    say "$line"
-    results="$results$line
-"
+    # shellcheck disable=SC2086 # the expectation's words
+    isolated "$name" "$steps" run_case "$steps" $expected
 done <<EOF
 $CASES
 EOF
@@ -551,36 +560,22 @@ refused() {
     say "  $1 changed: refused ($(cat "$work/refusal"))"
 }
 
+# winget_facts: the manifests against the installer and what it wrote, and
+# two copies of them that must be refused.
+winget_facts() {
+    /usr/bin/python3 "$here/winget.py" check "$manifests" "$installer_B" "$work/winget-entries"
+    refused InstallerSha256 "0,/InstallerSha256: /s/InstallerSha256: .*/InstallerSha256: $(printf '%064d' 0)/"
+    refused ProductCode 's/^ProductCode: .*/ProductCode: Another Program/'
+}
+
 if [ -n "$manifests" ]; then
     : >"$work/winget-entries"
     for scope in user machine; do
         say "winget-$scope: the manifests' switches for $scope"
-        started=$(date +%s)
-        new_prefix "winget-$scope"
-        set +e
-        (set -e; winget_case "$scope") </dev/null
-        code=$?
-        set -e
-        wineserver -k 2>/dev/null || true
-        if [ "$code" -eq 0 ]; then result=PASS; else result=FAIL; failures=$((failures + 1)); fi
-        line=$(printf '%-4s  %-15s %-22s %3d s' "$result" "winget-$scope" "winget.py switches" "$(($(date +%s) - started))")
-        say "$line"
-        results="$results$line
-"
+        isolated "winget-$scope" "winget.py switches" winget_case "$scope"
     done
     say "winget: the manifests against the installer and what it wrote"
-    set +e
-    (
-        set -e
-        /usr/bin/python3 "$here/winget.py" check "$manifests" "$installer_B" "$work/winget-entries"
-        refused InstallerSha256 "0,/InstallerSha256: /s/InstallerSha256: .*/InstallerSha256: $(printf '%064d' 0)/"
-        refused ProductCode 's/^ProductCode: .*/ProductCode: Another Program/'
-    )
-    code=$?
-    set -e
-    if [ "$code" -eq 0 ]; then result=PASS; else result=FAIL; failures=$((failures + 1)); fi
-    results="$results$(printf '%-4s  %-15s %-22s' "$result" "winget-facts" "winget.py check")
-"
+    isolated winget-facts "winget.py check" winget_facts
 fi
 
 say "summary ($(($(date +%s) - total_started)) s for the cases):"
