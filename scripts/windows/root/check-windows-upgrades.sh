@@ -21,9 +21,9 @@
 #
 # Runs inside the build root on an X display, after the cross build (cpack
 # needs its installed files), like check-windows-packages.sh. The names come
-# from the build's package-facts.sh. Takes three to four minutes: some 20 s
-# for installer A, and 25 to 30 s for each case, most of it making the
-# case's prefix.
+# from the build's package-facts.sh. Takes about three minutes on a machine
+# with cores to spare: some 15 s for installer A, and about 10 s for each of
+# the 16 cases (the program starting and closing is most of it).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
