@@ -19,6 +19,21 @@ free_display() {
     echo "$_n"
 }
 
+# display_ready: waits up to 60 s for the X server of $DISPLAY to take a
+# client; fails if it does not. xvfb-run starts its command once Xvfb says
+# it is ready, which an Xvfb under user-mode emulation, started from an
+# emulated shell, does not always wait for. (Its server is started with
+# -noreset, so that this first client's leaving does not reset it while the
+# program connects.)
+display_ready() {
+    _tries=0
+    until xdpyinfo >/dev/null 2>&1; do
+        _tries=$((_tries + 1))
+        [ "$_tries" -lt 120 ] || return 1
+        sleep 0.5
+    done
+}
+
 # find_window TITLE_PATTERN: prints the id of the visible window whose name
 # matches TITLE_PATTERN (a regular expression), waiting up to 90 s for it to
 # show; fails if none does.

@@ -75,6 +75,7 @@ appstreamcli get "$app_id" | grep -q '^Icon: '"$app_id" || fail "the software ca
 # StartupWMClass) and the icon that the task bar shows.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ "$exec_line" = "$PELLIX_EXECUTABLE_NAME" ] || fail "unexpected Exec line: $exec_line"
+display_ready || fail "the display $DISPLAY takes no client within 60 s"
 QT_QPA_PLATFORM=xcb $exec_line 2>"$work/stderr" &
 pid=$!
 win=$(find_window "^$PELLIX_WINDOW_TITLE\$") || {

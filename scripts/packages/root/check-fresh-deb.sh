@@ -38,5 +38,5 @@ if dpkg-query -W -f='${Package}\n' 'libqt6*' 2>/dev/null | grep -q .; then
 fi
 say "a virtual display and the validators installed in $(($(date +%s) - started)) s"
 started=$(date +%s)
-xvfb-run -n "$(free_display)" -s '-screen 0 1024x768x24' sh "$here/check-deb.sh" "$@"
+xvfb-run -n "$(free_display)" -s '-screen 0 1024x768x24 -noreset' sh "$here/check-deb.sh" "$@"
 say "the .deb checked in $(($(date +%s) - started)) s"
