@@ -23,7 +23,7 @@
 # needs its installed files), like check-windows-packages.sh. The names come
 # from the build's package-facts.sh. Takes about three minutes on a machine
 # with cores to spare: some 15 s for installer A, and about 10 s for each of
-# the 16 cases (the program starting and closing is most of it).
+# the 19 cases (the program starting and closing is most of it).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
@@ -65,8 +65,12 @@ custom_dir='C:\Tools\Pellix'
 #               version, else all users
 #   A@custom    the same into the custom folder, named with /D=, which
 #               wins over the installed version's folder
-#   B!          runs installer B silently; it must fail, with a non-zero
-#               exit code
+#   B!          runs installer B silently; it must stop, with exit code 2
+#   E           installer B as a build for the checks makes it, which takes
+#               its first run for one without administrator rights: for all
+#               users it starts itself again "elevated" (under Wine, as it
+#               is) and ends with that copy's exit code, and so does its
+#               uninstaller
 #   break       makes the installed version's uninstaller fail: a program
 #               that ends with exit code 1 takes its place
 #   remove      runs the quiet uninstall command that the list of installed
@@ -91,6 +95,9 @@ me-failed      | A/me break B/me!   | mine A same
 me-uninstall   | A/me B/me remove   | none
 me-to-all      | A/me B/all         | default B
 all-to-me      | A B/me             | mine B
+elevate        | E/all              | default E
+elevate-failed | A break E/all!     | default A same
+elevate-remove | E/all remove       | none
 '
 
 # Nothing that helps Qt or Windows find files elsewhere than in the package
@@ -100,12 +107,12 @@ open_work
 
 # ---- the two installers ----
 started=$(date +%s)
-# make_installer NAME VERSION: makes the installer of VERSION in $work/NAME
-# from the build's CPack configuration, with the names that cpack derives
-# from the version given their new value too.
+# make_installer NAME VERSION [MAKENSIS_ARGUMENT]: makes the installer of
+# VERSION in $work/NAME from the build's CPack configuration, with the names
+# that cpack derives from the version given their new value too.
 make_installer() {
     cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work/$1" \
-        -D CPACK_PACKAGE_VERSION="$2" \
+        -D CPACK_PACKAGE_VERSION="$2" ${3:+-D CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS="$3"} \
         -D CPACK_PACKAGE_FILE_NAME="$PELLIX_PACKAGE_NAME-$2-win64" \
         -D CPACK_NSIS_DISPLAY_NAME="$app $2" >"$work/cpack-$1.log" 2>&1 || {
         tail -20 "$work/cpack-$1.log" >&2
@@ -114,19 +121,21 @@ make_installer() {
     [ -f "$work/$1/$PELLIX_PACKAGE_NAME-$2-win64.exe" ] || fail "cpack made no installer $1: $(ls "$work/$1")"
 }
 make_installer A "$version_A"
+make_installer E "$version_B" -DPELLIX_TEST_ELEVATION
 
 # installer_of NAME: installer A's or B's file; version_of NAME: its version.
 installer_of() {
     case "$1" in
     A) echo "$work/A/$PELLIX_PACKAGE_NAME-$version_A-win64.exe" ;;
     B) echo "$installer_B" ;;
+    E) echo "$work/E/$PELLIX_PACKAGE_NAME-$version_B-win64.exe" ;;
     *) fail "no installer $1" ;;
     esac
 }
 version_of() {
     case "$1" in
     A) echo "$version_A" ;;
-    B) echo "$version_B" ;;
+    B | E) echo "$version_B" ;;
     *) fail "no installer $1" ;;
     esac
 }
@@ -143,6 +152,7 @@ checksums() {
 staged=$work/A/_CPack_Packages/win64/NSIS/$PELLIX_PACKAGE_NAME-$version_A-win64
 [ -f "$staged/bin/$exe_name" ] || fail "no $exe_name where cpack lays out the installer's files: $staged"
 checksums "$staged" >"$work/payload-A"
+checksums "$work/E/_CPack_Packages/win64/NSIS/$PELLIX_PACKAGE_NAME-$version_B-win64" >"$work/payload-E"
 mkdir "$work/zip-B"
 unzip -q "$zip_B" -d "$work/zip-B"
 set -- "$work"/zip-B/*
@@ -408,7 +418,7 @@ installed_uninstaller() {
 # run_step STEP: one step of the table.
 run_step() {
     case "$1" in
-    A* | B*)
+    A* | B* | E*)
         _step=$1 _fails='' _dir='' _switch=''
         case $_step in *!) _fails=yes _step=${_step%!} ;; esac
         case $_step in *@custom) _dir=$custom_dir _step=${_step%@custom} ;; esac
@@ -416,11 +426,11 @@ run_step() {
         */me) _switch=/CurrentUser _step=${_step%/me} ;;
         */all) _switch=/AllUsers _step=${_step%/all} ;;
         esac
-        case $_step in A | B) ;; *) fail "unknown step $1" ;; esac
+        case $_step in A | B | E) ;; *) fail "unknown step $1" ;; esac
         _shown="installer $_step /S${_switch:+ $_switch}${_dir:+ /D=$_dir}"
         install "$_step" /S ${_switch:+"$_switch"} ${_dir:+"/D=$_dir"}
         if [ -n "$_fails" ]; then
-            [ "$code" -ne 0 ] || fail "$_shown succeeded (exit code 0) where it had to stop"
+            [ "$code" -eq 2 ] || fail "$_shown ended with exit code $code where it had to stop with 2"
             say "  $_shown: exit code $code, as it had to stop"
         else
             [ "$code" -eq 0 ] || fail "$_shown failed (exit code $code)"
