@@ -37,6 +37,8 @@ import subprocess
 import sys
 
 from debian import deb822
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import package_facts  # noqa: E402
 
 PROG = "build-record"
 # The compilers and the tools around them, in each system: what the lists
@@ -159,16 +161,6 @@ def compare(record, name, here_path):
     return 1 if rows else 0
 
 
-def read_facts(path):
-    facts = {}
-    with open(path) as f:
-        for line in f:
-            m = re.match(r"^([A-Z_]+)='(.*)'$", line.rstrip("\n"))
-            if m:
-                facts[m[1]] = m[2]
-    return facts
-
-
 def toolchain_packages():
     # Stated once, for the Qt's key and for the record.
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "root", "toolchain-packages")
@@ -188,7 +180,7 @@ def write(out, host_path, arm64_path, qt_prefix, facts_path):
             qt_version = f.read().strip()
     except OSError:
         raise Refused(f"no Qt for Windows in {qt_prefix}")
-    facts = read_facts(facts_path)
+    facts = package_facts.read(facts_path)
     host = paragraph(host_path, "host")
     arm64 = paragraph(arm64_path, "arm64-root")
     build_root = deb822.Deb822(environment("build-root", ()).splitlines())

@@ -24,19 +24,11 @@ import mingw_runtime
 import qt_sbom
 import spdx
 from refused import Refused
+import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..", "lib"))
+import package_facts  # noqa: E402
 
 CHECKSUMS = (("SHA1", "sha1"), ("SHA256", "sha256"), ("SHA512", "sha512"))
-
-
-def read_facts(path):
-    """package-facts.sh, which the build writes: NAME='value' lines."""
-    facts = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            m = re.fullmatch(r"(PELLIX_[A-Z_]+)='([^']*)'\n?", line)
-            if m:
-                facts[m[1]] = m[2]
-    return facts
 
 
 def package(name, ident, **fields):
@@ -379,6 +371,6 @@ def document(facts_path, qt_prefix, zip_path, installer, record, debs, metafiles
     commit = os.environ.get("PELLIX_COMMIT", "")
     if not re.fullmatch(r"[0-9a-f]{40}", commit):
         raise Refused("PELLIX_COMMIT must be the full hash of the commit, 40 hex digits")
-    release = Release(read_facts(facts_path), qt_sbom.Qt(qt_prefix), zip_path, installer, record, debs,
+    release = Release(package_facts.read(facts_path), qt_sbom.Qt(qt_prefix), zip_path, installer, record, debs,
                       int(epoch), commit, metafiles)
     return release.document()

@@ -30,10 +30,11 @@ not fit, when not.
 
 import hashlib
 import os
-import shlex
 import sys
 
 import yaml
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..", "lib"))
+import package_facts  # noqa: E402
 
 PROG = "winget"
 MANIFEST_VERSION = "1.9.0"
@@ -47,17 +48,6 @@ HIVES = {"user": "HKCU", "machine": "HKLM"}
 
 class Refused(Exception):
     pass
-
-
-def read_facts(path):
-    """The NAME='value' lines of a package-facts.sh, as CMake writes it."""
-    facts = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("PELLIX_") and "=" in line:
-                name, value = line.rstrip("\n").split("=", 1)
-                facts[name] = shlex.split(value)[0] if value else ""
-    return facts
 
 
 def sha256(path):
@@ -122,7 +112,7 @@ def text_of(name, manifest):
 
 def write(facts_path, installer, folder):
     os.makedirs(folder, exist_ok=True)
-    for name, manifest in manifests(read_facts(facts_path), installer).items():
+    for name, manifest in manifests(package_facts.read(facts_path), installer).items():
         path = os.path.join(folder, name)
         with open(path + ".new", "w", encoding="utf-8", newline="\n") as f:
             f.write(text_of(name, manifest))
