@@ -39,6 +39,9 @@ has_dependency() {
     echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$1"
 }
 has_dependency qt6-qpa-plugins || fail "Depends lacks qt6-qpa-plugins"
+# On a Wayland desktop the window is a Wayland one when Qt's plugin is there.
+dpkg-deb -f "$deb" Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx qt6-wayland ||
+    fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-deb -x "$deb" "$work/root"
 needed=$(readelf -d "$work/root$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "the packaged program links no libraries at all?"
