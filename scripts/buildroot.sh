@@ -136,12 +136,15 @@ debian13)
     # protections are read; python3-debian, which reads and writes the build
     # record, and cyclonedx-lib with jsonschema, which validate the CycloneDX
     # bill of materials; python3-yaml, which writes and reads the Windows
-    # package manager's manifests; and qemu-user, whose static emulators run the
+    # package manager's manifests; apt-ftparchive (apt-utils), gpg and sqv,
+    # which make, sign and check the apt repository as Debian 13's apt
+    # checks it; and qemu-user, whose static emulators run the
     # arm64 programs of the other kinds (Debian 13 packages qemu-user-static
     # as qemu-user now, and Debian 12's older one cannot run a program that
     # starts others the way Qt does).
     PACKAGES="
 appstream
+apt-utils
 binutils
 binutils-mingw-w64-x86-64
 cmake
@@ -153,6 +156,8 @@ fonts-dejavu-core
 g++
 g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix
+gpg
+gpg-agent
 ca-certificates
 imagemagick
 libgl-dev
@@ -172,6 +177,7 @@ qemu-user
 qt6-base-dev
 qt6-base-dev-tools
 qt6-qpa-plugins
+sqv
 strace
 strip-nondeterminism
 unzip

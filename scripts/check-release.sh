@@ -6,14 +6,21 @@
 #   SHA256SUMS        lists every file of DIR, and every file has its sum; a
 #                     file that differs stops the check here, as the others
 #                     would check what was not released
-#   the .deb          installed with apt-get on a fresh, bare Debian 12 and a
-#                     fresh, bare Debian 13, so that apt resolves all that
-#                     it depends on from scratch; looked at as menus and
-#                     software centres see it, started from its menu entry,
-#                     a whole run made in it with the simulator of this
-#                     clone, removed and purged, leaving nothing behind
-#                     (scripts/packages/root/check-fresh-deb.sh); the machine's own
-#                     packages are left as they are
+#   the apt repository
+#   and the .deb      on a fresh, bare Debian 12 and a fresh, bare Debian 13,
+#                     the repository served on 127.0.0.1 (scripts/apt/check-apt.sh):
+#                     a Packages index changed after signing, a .deb
+#                     replaced, another key's signature and none at all
+#                     refused; the version before installed from its
+#                     repository as the README says, and upgraded to this
+#                     one by unattended-upgrade and by apt-get upgrade, apt
+#                     resolving all that it depends on from scratch; looked
+#                     at as menus and software centres see it, started from
+#                     its menu entry, a whole run made in it with the
+#                     simulator of this clone, on X11 and on a Wayland
+#                     desktop, removed and purged, leaving nothing behind
+#                     (scripts/packages/root/check-fresh-deb.sh); the
+#                     machine's own packages are left as they are
 #   both .debs        lintian, without an error or a warning
 #                     (scripts/packages/check-lintian.sh)
 #   the arm64 .deb    the files of the amd64 one, each the same but the
@@ -91,14 +98,15 @@ failed() {
 }
 
 # ---- SHA256SUMS ----
+# By their paths in DIR: the apt repository is a tree.
 listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$dir/SHA256SUMS" | LC_ALL=C sort)
-present=$(find "$dir" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
+present=$(find "$dir" -type f ! -path "$dir/SHA256SUMS" -printf '%P\n' | LC_ALL=C sort)
 for name in $(printf '%s\n%s\n' "$listed" "$present" | LC_ALL=C sort -u); do
     if [ ! -f "$dir/$name" ]; then
         failed "$name" "listed in SHA256SUMS, but not in $dir"
     elif ! printf '%s\n' "$listed" | grep -qxF "$name"; then
         failed "$name" "not listed in SHA256SUMS"
-    elif ! (cd "$dir" && grep -E "^[0-9a-f]{64}  $name\$" SHA256SUMS | sha256sum -c --status -); then
+    elif ! (cd "$dir" && awk -v name="$name" 'substr($0, 67) == name' SHA256SUMS | sha256sum -c --status -); then
         failed "$name" "its SHA-256 is not the one in SHA256SUMS: the file was changed"
     fi
 done
@@ -126,7 +134,7 @@ arm64_deb=${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
 for name in "$deb" "$arm64_deb" "$base-win64.zip" "$base-win64.exe" "$base-qt-source.tar.xz" "$base.spdx" "$base.cdx.json" "$base.buildinfo"; do
     [ -f "$dir/$name" ] || fail "no $name in $dir: is this clone at the release's commit?"
 done
-cp "$dir"/* "$work/files/"
+cp -R "$dir"/* "$work/files/"
 sh "$root/scripts/packages/deb-files.sh" "$facts" >"$work/expected-files"
 
 # ---- lintian ----
@@ -134,19 +142,16 @@ for name in "$deb" "$arm64_deb"; do
     sh "$root/scripts/packages/check-lintian.sh" "$work/files/$name" || failed "$name" "lintian found errors or warnings (above)"
 done
 
-# ---- the .deb, on fresh Debian 12 and 13 ----
+# ---- the apt repository and the .deb, on fresh Debian 12 and 13 ----
 # The simulator of this clone stands in for the maker's flasher; it needs
 # only the C++ runtime, which a bare system has.
 cmake --build "$work/facts" --target pellix_flash >"$work/simulator.log" 2>&1 || {
     cat "$work/simulator.log" >&2
     fail "could not build the simulator"
 }
-for system in debian12 debian13; do
-    say "the .deb on a fresh $system"
-    "$root/scripts/buildroot.sh" --root "$system" fresh sh "$root/scripts/packages/root/check-fresh-deb.sh" \
-        "$work/files/$deb" "$facts" "$work/facts/bin/pellix_flash" ||
-        failed "$deb" "did not install, run or purge on a fresh $system (above)"
-done
+say "the .deb from the apt repository, on a fresh Debian 12 and a fresh Debian 13"
+"$root/scripts/apt/check-apt.sh" "$work/files" "$facts" "$work/facts/bin/pellix_flash" debian12 debian13 ||
+    failed "$deb" "its apt repository, or the package installed from it, failed on a fresh Debian 12 or 13 (above)"
 
 # ---- the arm64 .deb, against the amd64 one ----
 say "the arm64 .deb, against the amd64 one"

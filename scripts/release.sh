@@ -26,6 +26,12 @@
 #                                   (scripts/windows/root/winget.py)
 #   NAME-VERSION-win64*.sig         when signed: the signatures of the program,
 #                                   the uninstaller and the installer, detached
+#   apt/                            the apt repository of both .debs, to publish
+#                                   as it is at PELLIX_APT_URL, with its
+#                                   NAME.sources; when PELLIX_APT_KEY names the
+#                                   maker's OpenPGP key, signed, with the
+#                                   public key NAME.pgp
+#                                   (scripts/apt/root/apt-repository.sh)
 #   SHA256SUMS                      their checksums, for sha256sum -c
 #
 # The same commit gives the same files, byte for byte, wherever, whenever
@@ -41,7 +47,10 @@
 # scripts/signing/root/sign-windows.sh reads them; the build root sees only copies of the
 # certificate and the password file, kept in memory (/dev/shm) while the run
 # lasts. PELLIX_SIGNATURES, a folder with a release's detached signatures,
-# has them attached instead (scripts/verify-release.sh).
+# has them attached instead (scripts/verify-release.sh). The apt repository
+# is signed when PELLIX_APT_KEY names an OpenPGP secret key, with
+# PELLIX_APT_KEY_PASSWORD_FILE, copied the same way; a release's apt
+# signatures in PELLIX_SIGNATURES/apt are attached.
 #
 # A tree with changes that are not committed is refused, since its packages
 # would not be those of any commit (PELLIX_RELEASE_DIRTY=yes makes a trial
@@ -101,6 +110,11 @@ if [ -n "${PELLIX_SIGNATURES:-}" ]; then
     rm -rf "$signatures"
     mkdir "$signatures"
     find "$PELLIX_SIGNATURES" -maxdepth 1 -type f -name '*.sig' -exec cp {} "$signatures/" \;
+    # The apt repository's, at their places below apt/.
+    if [ -d "$PELLIX_SIGNATURES/apt" ]; then
+        (cd "$PELLIX_SIGNATURES" && find apt \( -name InRelease -o -name Release.gpg -o -name '*.pgp' \) -type f \
+            -exec cp --parents {} "$signatures/" \;)
+    fi
     PELLIX_SIGNATURES=$signatures
     export PELLIX_SIGNATURES
     if [ -n "${PELLIX_SIGN_CAFILE:-}" ]; then
@@ -133,6 +147,21 @@ elif [ -n "${PELLIX_SIGN_PFX:-}" ]; then
     fi
     export PELLIX_SIGN_PFX
     say "the Windows packages will be signed"
+fi
+if [ -n "${PELLIX_APT_KEY:-}" ]; then
+    [ -z "${PELLIX_SIGNATURES:-}" ] || fail "PELLIX_APT_KEY signs and PELLIX_SIGNATURES attaches: not both"
+    [ -r "$PELLIX_APT_KEY" ] || fail "cannot read the OpenPGP key $PELLIX_APT_KEY"
+    [ -n "$secrets" ] || secrets=$(mktemp -d /dev/shm/pellix-sign.XXXXXX)
+    (umask 077 && cp "$PELLIX_APT_KEY" "$secrets/apt-key") || fail "cannot copy $PELLIX_APT_KEY"
+    PELLIX_APT_KEY=$secrets/apt-key
+    export PELLIX_APT_KEY
+    if [ -n "${PELLIX_APT_KEY_PASSWORD_FILE:-}" ]; then
+        (umask 077 && cp "$PELLIX_APT_KEY_PASSWORD_FILE" "$secrets/apt-password") ||
+            fail "cannot copy the passphrase file $PELLIX_APT_KEY_PASSWORD_FILE"
+        PELLIX_APT_KEY_PASSWORD_FILE=$secrets/apt-password
+        export PELLIX_APT_KEY_PASSWORD_FILE
+    fi
+    say "the apt repository will be signed"
 fi
 
 # Paths given relative to the caller's folder are resolved by now.
@@ -178,8 +207,11 @@ for file in "$@"; do
     [ -f "$file" ] || fail "$file is missing"
     cp "$file" "$out/"
 done
-# Read before SHA256SUMS exists, so that it does not list itself.
-sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs -d '\n' sha256sum --)
+[ -f "$root/build-windows-release/apt/dists/$PELLIX_APT_SUITE/Release" ] || fail "no apt repository was made"
+cp -R "$root/build-windows-release/apt" "$out/apt"
+# Read before SHA256SUMS exists, so that it does not list itself; the apt
+# repository's files by their paths in it.
+sums=$(cd "$out" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum --)
 printf '%s\n' "$sums" >"$out/SHA256SUMS"
 
 if ! git tag --points-at HEAD | grep -qxF "v$PELLIX_VERSION"; then

@@ -48,7 +48,9 @@ ARM64_TOOLS = re.compile(
     r"^(g\+\+-[0-9]+-aarch64-linux-gnu|gcc-[0-9]+-aarch64-linux-gnu|binutils-aarch64-linux-gnu|cmake"
     r"|ninja-build|qt6-base-dev:arm64|qt6-base-dev-tools|libc6-dev-arm64-cross|libstdc\+\+-[0-9]+-dev-arm64-cross)$"
 )
-BUILD_ROOT_TOOLS = ("cmake", "ninja-build", "nsis")
+# In the Debian 13 root: the Windows build's, and what makes the apt
+# repository (apt-ftparchive).
+BUILD_ROOT_TOOLS = ("cmake", "ninja-build", "nsis", "apt-utils")
 # One entry of a list: name:arch (= version).
 ENTRY = re.compile(r"^(?P<name>[a-z0-9][a-z0-9+.-]*)(?::(?P<arch>[a-z0-9-]+))? \(= (?P<version>[^ ()]+)\)$")
 

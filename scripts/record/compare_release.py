@@ -53,7 +53,9 @@ def compare(first, second):
     for folder in (first, second):
         if not os.path.isdir(folder):
             raise SystemExit(f"{PROG}: FAIL: no folder {folder}")
-        names |= {n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n))}
+        # By their paths in the folder: a release's apt repository is a tree.
+        for top, _, files in os.walk(folder):
+            names |= {os.path.relpath(os.path.join(top, n), folder) for n in files}
     if not names:
         raise SystemExit(f"{PROG}: FAIL: no file to compare in {first} or {second}")
     for name in sorted(names, key=str.encode):

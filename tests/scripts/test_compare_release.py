@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The comparison that decides whether two releases are the same, on small
 planted folders: it must pass identical ones, and fail, naming the file in
-its data, on a byte planted in one, a longer file, a file only one has,
+its data, on a byte planted in one (also in a folder of the release), a longer file, a file only one has,
 nothing to compare, and a missing folder.
   test_compare_release.py SCRIPT     SCRIPT: scripts/record/compare_release.py
 """
@@ -31,6 +31,7 @@ class CompareRelease(unittest.TestCase):
                 continue
             os.makedirs(folder)
             for name, data in files.items():
+                os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
                 with open(os.path.join(folder, name), "wb") as f:
                     f.write(data)
         out = os.path.join(self.dir.name, "differences")
@@ -47,6 +48,9 @@ class CompareRelease(unittest.TestCase):
             ("a longer file", {"app.exe": b"short"}, {"app.exe": b"short and more"}, 1, "app.exe\tdifferent\t5\n"),
             ("a file in one alone", {"app.zip": b"same", "app.sig": b"signature"}, {"app.zip": b"same"}, 1,
              "app.sig\tonly-in\ta\n"),
+            ("a byte in a folder of the release", {"apt/dists/stable/Release": b"Date: 1", "app.deb": b"p"},
+             {"apt/dists/stable/Release": b"Date: 2", "app.deb": b"p"}, 1, "apt/dists/stable/Release\tdifferent\t6\n"),
+            ("a file in a folder of one alone", {"apt/pool/app.deb": b"p"}, {}, 1, "apt/pool/app.deb\tonly-in\ta\n"),
             ("nothing to compare", {}, {}, 1, None),
             ("a folder missing", {"app.zip": b"same"}, None, 1, None),
         ]:

@@ -24,6 +24,7 @@ import contents  # noqa: E402
 import cyclonedx_form  # noqa: E402
 import notices  # noqa: E402
 import release_sbom  # noqa: E402
+import sbom  # noqa: E402
 import spdx  # noqa: E402
 from refused import Refused  # noqa: E402
 
@@ -294,6 +295,47 @@ class PackageFiles(unittest.TestCase):
         self.plant(self.FILES, links=["app/bin/link.dll"])
         with self.assertRaisesRegex(Refused, "neither a file nor a folder.*link.dll"):
             contents.zip_files(self.zip)
+
+
+class ReleaseFiles(unittest.TestCase):
+    """The release's files beside the ZIP and the installer: the .debs, the
+    apt repository's files by their paths in the release, the winget
+    manifests; a repository file changed after the SBOM was written is
+    refused by its path."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        for name, data in {"app_1_amd64.deb": b"deb", "App.yaml": b"manifest",
+                           "apt/dists/stable/Release": b"Suite: stable\n",
+                           "apt/pool/main/a/app/app_1_amd64.deb": b"deb"}.items():
+            path = os.path.join(self.dir.name, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def test_kinds_and_names(self):
+        debs, metafiles = sbom.debs_and_metafiles([self.path("app_1_amd64.deb"), self.path("apt"),
+                                                   self.path("App.yaml")])
+        self.assertEqual(debs, [self.path("app_1_amd64.deb")])
+        self.assertEqual([(name, kind) for _, name, kind in metafiles],
+                         [("apt/dists/stable/Release", "apt"), ("apt/pool/main/a/app/app_1_amd64.deb", "apt"),
+                          ("App.yaml", "winget")])
+
+    def test_a_changed_repository_file_is_named(self):
+        release = self.path("apt/dists/stable/Release")
+        p = release_sbom.package("Release", "SPDXRef-Package-apt-dists-stable-Release",
+                                 PackageFileName="apt/dists/stable/Release", digest=contents.digests(release))
+        document = spdx.Document([], [p], [])
+        self.assertIn("apt/dists/stable/Release, with its SHA-256",
+                      checks.package_files(document, release, None, "apt/dists/stable/Release"))
+        with open(release, "ab") as f:
+            f.write(b"Label: other\n")
+        with self.assertRaisesRegex(Refused, "apt/dists/stable/Release is not listed with its SHA256"):
+            checks.package_files(document, release, None, "apt/dists/stable/Release")
 
 
 # A Qt for Windows in small: the six targets that ship, each with its DLL;

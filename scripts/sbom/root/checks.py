@@ -92,11 +92,11 @@ def checksum(element, tag, algorithm):
     return next((v.split(": ", 1)[1] for v in element.all(tag) if v.startswith(f"{algorithm}: ")), None)
 
 
-def package_files(document, path, files):
-    """The package whose PackageFileName is path's name has path's checksums
-    and CONTAINS exactly the files it holds, each with its checksums. Returns
-    what it compared, for the log."""
-    name = os.path.basename(path)
+def package_files(document, path, files, name=None):
+    """The package whose PackageFileName is name (by default path's name) has
+    path's checksums and CONTAINS exactly the files it holds, each with its
+    checksums. Returns what it compared, for the log."""
+    name = name or os.path.basename(path)
     found = [p for p in document.packages() if p.get("PackageFileName") == name]
     if len(found) != 1:
         raise Refused(f"no single package with PackageFileName {name}")
@@ -181,7 +181,8 @@ def check_sbom(spdx_path, zip_path, notices_text, record, debs, metafiles=()):
     said += [package_files(document, deb, contents.deb_files(deb)) for deb in debs]
     if record:
         said.append("the build record " + package_files(document, record, None))
-    said += ["the winget manifest " + package_files(document, path, None) for path in metafiles]
+    said += [("the apt repository's " if kind == "apt" else "the winget manifest ")
+             + package_files(document, path, None, name) for path, name, kind in metafiles]
     return said + versions(document, notices_text)
 
 

@@ -92,10 +92,12 @@ class Release:
                 "id": "SPDXRef-Package-" + spdx.spdx_id(os.path.basename(path)),
                 "files": contents.deb_files(path), "digest": contents.digests(path),
             })
-        # Files that describe the installer for others: the Windows package
-        # manager's manifests.
-        self.metafiles = [{"path": path, "id": "SPDXRef-Package-" + spdx.spdx_id(os.path.basename(path)),
-                           "digest": contents.digests(path)} for path in metafiles]
+        # Files that describe the packages for package managers, by their
+        # names in the release: the apt repository's, for the .debs, and the
+        # Windows package manager's manifests, for the installer.
+        self.metafiles = [{"path": path, "name": name, "kind": kind,
+                           "id": "SPDXRef-Package-" + spdx.spdx_id(name),
+                           "digest": contents.digests(path)} for path, name, kind in metafiles]
         self.epoch = epoch
         self.commit = commit
 
@@ -283,12 +285,17 @@ class Release:
                                            "exact version of every package installed in it, the Qt source, the "
                                            "toolchain, the commit and its time.",
                             PrimaryPackagePurpose="FILE"))
+        deb_names = " and ".join(os.path.basename(d["path"]) for d in self.debs)
         for m in self.metafiles:
-            base = os.path.basename(m["path"])
-            body.append(package(f"{f['PELLIX_APP_NAME']} winget manifest {base}", m["id"], **mine,
-                                PackageFileName=base, digest=m["digest"],
-                                PackageComment=f"How the Windows package manager installs {name['installer']}.",
-                                PrimaryPackagePurpose="FILE"))
+            if m["kind"] == "winget":
+                title, comment = "winget manifest", f"How the Windows package manager installs {name['installer']}."
+            elif m["name"].endswith(".deb"):
+                title, comment = "apt repository file", "The package, as apt fetches it from the repository's pool."
+            else:
+                title, comment = "apt repository file", f"How apt installs and upgrades {deb_names}."
+            body.append(package(f"{f['PELLIX_APP_NAME']} {title} {m['name']}", m["id"], **mine,
+                                PackageFileName=m["name"], digest=m["digest"],
+                                PackageComment=comment, PrimaryPackagePurpose="FILE"))
         body.extend(runtime_elements)
         body.extend(qt_elements)
         seen = set()
@@ -301,7 +308,14 @@ class Release:
         self.relate(self.ids["record"], "METAFILE_OF", self.program_id)
         for m in self.metafiles:
             self.relate("SPDXRef-DOCUMENT", "DESCRIBES", m["id"])
-            self.relate(m["id"], "METAFILE_OF", self.ids["installer"])
+            if m["kind"] == "winget":
+                self.relate(m["id"], "METAFILE_OF", self.ids["installer"])
+                continue
+            for d in self.debs:
+                if m["digest"] == d["digest"]:
+                    self.relate(m["id"], "COPY_OF", d["id"])
+                elif not m["name"].endswith(".deb"):
+                    self.relate(m["id"], "METAFILE_OF", d["id"])
         for e in zip_elements:
             self.relate(self.ids["zip"], "CONTAINS", e.id)
         self.relate(self.ids["zip"], "CONTAINS", self.program_id)
@@ -338,9 +352,9 @@ class Release:
 
         # The same packages name the same document; other packages, another.
         sums = [f"{self.digest[k]['sha256']}  {name[k]}" for k in ("zip", "installer", "record")]
-        sums += [f"{d['digest']['sha256']}  {os.path.basename(d['path'])}" for d in self.debs + self.metafiles]
+        sums += [f"{d['digest']['sha256']}  {os.path.basename(d['path'])}" for d in self.debs]
+        sums += [f"{m['digest']['sha256']}  {m['name']}" for m in self.metafiles]
         packages_hash = hashlib.sha256(("\n".join(sorted(sums, key=str.encode)) + "\n").encode()).hexdigest()[:16]
-        deb_names = " and ".join(os.path.basename(d["path"]) for d in self.debs)
         created = datetime.datetime.fromtimestamp(self.epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
         document_name = f"{f['PELLIX_PACKAGE_NAME']}-{version}"
         header = [

@@ -9,8 +9,10 @@ which has python3-debian and python3-cyclonedx-lib.
       JSON (CDX), both from one model. FACTS is the package-facts.sh of the
       Windows build, QT_PREFIX the Qt for Windows it carries
       (scripts/qt-mingw.sh), ZIP, INSTALLER and each FILE that is a .deb
-      (one an architecture) the packages, each other FILE a winget manifest
-      of the installer (scripts/windows/root/winget.py), RECORD the build record
+      (one an architecture) the packages, a FILE that is a folder the apt
+      repository of the .debs (scripts/apt/root/apt-repository.sh), each
+      other FILE a winget manifest of the installer
+      (scripts/windows/root/winget.py), RECORD the build record
       (scripts/record/build_record.py). SOURCE_DATE_EPOCH is the time the
       documents say they were made, PELLIX_COMMIT the full hash of the commit.
   sbom.py notices OUT QT_PREFIX DOC_DIR SOURCE_ARCHIVE QT_TARGET...
@@ -21,8 +23,8 @@ which has python3-debian and python3-cyclonedx-lib.
       plugins that ship (Core Gui Widgets QWindowsIntegrationPlugin ...).
   sbom.py check SPDX ZIP NOTICES RECORD FILE...
       refuses an SPDX document that is not well-formed SPDX 2.3, that misses
-      a file of a package (each FILE a .deb or a winget manifest, as for
-      write) or lists one the package lacks, that gives a wrong checksum, or whose versions of Qt and the libraries inside it differ
+      a file of a package (each FILE a .deb, the apt repository or a winget
+      manifest, as for write) or lists one the package lacks, that gives a wrong checksum, or whose versions of Qt and the libraries inside it differ
       from those that NOTICES (the ZIP's THIRD-PARTY-NOTICES.txt) names
   sbom.py check-cyclonedx CDX SPDX
       refuses a CDX that is not valid CycloneDX 1.6, or not the form of SPDX
@@ -63,9 +65,23 @@ def put(path, text, newline=None):
 
 
 def debs_and_metafiles(files):
-    """The .deb packages, and the files that describe the installer (the
-    winget manifests), among FILE arguments."""
-    return [f for f in files if f.endswith(".deb")], [f for f in files if not f.endswith(".deb")]
+    """The .deb packages among FILE arguments, and the release's other files
+    that describe them, as (path, name in the release, kind): each file of
+    a folder (the apt repository, by its path below the folder's name) for
+    the .debs, each other file (a winget manifest) for the installer."""
+    debs, metafiles = [], []
+    for f in files:
+        if f.endswith(".deb"):
+            debs.append(f)
+        elif os.path.isdir(f):
+            top = os.path.basename(os.path.normpath(f))
+            for folder, _, names in sorted(os.walk(f)):
+                for n in sorted(names):
+                    path = os.path.join(folder, n)
+                    metafiles.append((path, os.path.join(top, os.path.relpath(path, f)), "apt"))
+        else:
+            metafiles.append((f, os.path.basename(f), "winget"))
+    return debs, metafiles
 
 
 def write(spdx_path, cdx_path, facts, qt, zip_path, installer, record, *files):

@@ -3,8 +3,9 @@
 # scripts/release.sh after the .debs: the Windows build (preset
 # windows-release, in build-windows-release/), its ZIP and installer, the
 # archive of the Qt source they carry, the record of what built them, and
-# the bill of materials of all the packages, and the Windows package
-# manager's manifests (winget.py); the protections of the programs and DLLs in them are
+# the bill of materials of all the packages, the Windows package
+# manager's manifests (winget.py) and the apt repository of the .debs
+# (scripts/apt/root/apt-repository.sh); the protections of the programs and DLLs in them are
 # checked on the way (check-pe-hardening.sh). SOURCE_DATE_EPOCH and
 # PELLIX_COMMIT come from the host, as the root has no git.
 set -eu
@@ -92,6 +93,11 @@ xz -0 -T1 "$work/$name.tar"
 mv "$work/$name.tar.xz" "$build/$name.tar.xz"
 
 base=$PELLIX_PACKAGE_NAME-$PELLIX_VERSION
+amd64_deb=$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb
+arm64_deb=$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb
+say "the apt repository of both .debs"
+rm -rf "$build/apt"
+sh "$root/scripts/apt/root/apt-repository.sh" "$build/apt" "$build/package-facts.sh" "$amd64_deb" "$arm64_deb"
 say "the build record: $base.buildinfo"
 "$root/scripts/record/build_record.py" write "$build/$base.buildinfo" \
     "$root/build-release/host-environment" "$root/build-arm64-release/arm64-environment" \
@@ -103,6 +109,4 @@ say "the bill of materials: $base.spdx and $base.cdx.json"
 "$root/scripts/sbom/root/sbom.py" write "$build/$base.spdx" "$build/$base.cdx.json" \
     "$build/package-facts.sh" "$PELLIX_QT_MINGW" \
     "$build/$base-win64.zip" "$build/$base-win64.exe" "$build/$base.buildinfo" \
-    "$root/build-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_amd64.deb" \
-    "$root/build-arm64-release/${PELLIX_PACKAGE_NAME}_${PELLIX_VERSION}_arm64.deb" \
-    "$build"/winget/*.yaml
+    "$amd64_deb" "$arm64_deb" "$build"/winget/*.yaml "$build/apt"
