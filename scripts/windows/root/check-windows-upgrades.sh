@@ -30,6 +30,8 @@ repo=$(cd "$here/../../.." && pwd)
 CHECK=check-windows-upgrades
 . "$here/windows-check.sh"
 . "$here/../../lib/window.sh"
+# shellcheck source=../../lib/version.sh
+. "$here/../../lib/version.sh"
 
 [ $# -eq 3 ] || [ $# -eq 4 ] || fail "usage: check-windows-upgrades.sh BUILD_DIR INSTALLER ZIP [MANIFESTS]"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
@@ -44,12 +46,7 @@ manifests=${4:-}
 app=$PELLIX_APP_NAME
 vendor=$PELLIX_VENDOR_COMPANY
 version_B=$PELLIX_VERSION
-# The version before: the last number that is not 0 less one, the numbers
-# after it 99 (1.2.3: 1.2.2; 1.1.0: 1.0.99).
-version_A=$(echo "$version_B" | awk -F. -v OFS=. '{
-    for (i = NF; i > 0 && $i == 0; i--) $i = 99
-    if (i == 0) exit 1
-    $i = $i - 1; print }') || fail "no version comes before $version_B"
+version_A=$(version_before "$version_B") || fail "no version comes before $version_B"
 uninstall_path='Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # The folders that the cases install into: the installer's own choice for
 # all users, and for the user alone (mine_dir, once a prefix has its user),
