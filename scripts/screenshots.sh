@@ -55,38 +55,12 @@ with_firmware env QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' \
     "$root/build/tools/screenshots/screenshots" "$FIRMWARE" "$root/docs"
 
 # A dark desktop as Qt finds one on KDE Plasma: the session's variables, and
-# Breeze Dark's colour scheme in kdeglobals, in a configuration folder of its
-# own. Qt's warning that there is no session bus to hear of changes on is
+# Breeze Dark's colour scheme in kdeglobals (tools/screenshots/kdeglobals-dark),
+# in a configuration folder of its own. Qt's warning that there is no session bus to hear of changes on is
 # left out.
 kde=$(mktemp -d)
 trap 'rm -rf "$kde"' EXIT
-cat >"$kde/kdeglobals" <<'COLOURS'
-[General]
-ColorScheme=BreezeDark
-
-[Colors:Button]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-
-[Colors:Selection]
-BackgroundNormal=61,174,233
-ForegroundNormal=239,240,241
-
-[Colors:Tooltip]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-
-[Colors:View]
-BackgroundNormal=35,38,41
-BackgroundAlternate=49,54,59
-ForegroundNormal=239,240,241
-ForegroundLink=29,153,243
-ForegroundVisited=155,89,182
-
-[Colors:Window]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-COLOURS
+cp "$root/tools/screenshots/kdeglobals-dark" "$kde/kdeglobals"
 with_firmware env XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$kde" \
     QT_LOGGING_RULES='qt.qpa.theme.dbus=false' QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 1280x1024x24' \

@@ -3,7 +3,7 @@
 # software centres see, starts the installed program from its menu entry,
 # closes it with Alt+X, and removes and purges the package again, which
 # must leave none of its files behind:
-#   check-deb.sh DEB FACTS [SIMULATOR]
+#   check-deb.sh [--installed] DEB FACTS [SIMULATOR]
 # FACTS is the package-facts.sh of the build that made DEB. With SIMULATOR,
 # the simulator built for the package's architecture, a whole run is made
 # in the started program before it is closed: the simulator lies where the
@@ -12,7 +12,11 @@
 # clipboard, must end in success. Needs root and an X display. Run in fresh
 # bare Debian systems (scripts/packages/root/check-fresh-deb.sh), which have never
 # had the package: one that has it already is refused, as its files would
-# not be the package's alone.
+# not be the package's alone. With --installed, the package was installed
+# from the maker's apt repository (scripts/apt/root/station.sh), and must be
+# DEB's version. Where a Wayland compositor is installed (wayland-packages),
+# the installed program is checked on a Wayland desktop too
+# (check-wayland.sh), before the purge.
 set -eu
 PROG=check-deb
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +26,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../lib/apt.sh"
 # shellcheck source=../../lib/window.sh
 . "$here/../../lib/window.sh"
+installed=
+if [ "${1:-}" = --installed ]; then
+    installed=yes
+    shift
+fi
 deb=$1
 simulator=${3:-}
 # shellcheck source=/dev/null # written by CMake
@@ -46,15 +55,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-# dpkg remembers a package until it is purged.
-! dpkg-query -W "$package" >/dev/null 2>&1 ||
-    fail "$package is known to dpkg here already: the check runs on a system that never had it"
-
-# A program that a signal ends (under emulation, too) says nothing itself.
-status=0
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || status=$?
-[ "$status" -eq 0 ] || fail "apt-get install $(basename "$deb") exited with $status$([ "$status" -le 128 ] || echo " (signal $((status - 128)))")"
-is_installed "$package" || fail "the package did not install"
+if [ -z "$installed" ]; then
+    # dpkg remembers a package until it is purged.
+    ! dpkg-query -W "$package" >/dev/null 2>&1 ||
+        fail "$package is known to dpkg here already: the check runs on a system that never had it"
+    # A program that a signal ends (under emulation, too) says nothing itself.
+    status=0
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || status=$?
+    [ "$status" -eq 0 ] || fail "apt-get install $(basename "$deb") exited with $status$([ "$status" -le 128 ] || echo " (signal $((status - 128)))")"
+fi
+is_installed "$package" || fail "the package is not installed"
 # Every installed file is the package's own, as its checksums say.
 [ "$(dpkg-query -W -f='${Version}' "$package")" = "$(dpkg-deb -f "$deb" Version)" ] ||
     fail "the installed version is not the package's"
@@ -139,6 +149,9 @@ close_window "$win" "$pid" || fail "the installed program did not end well after
 if [ -n "$placed" ]; then
     $SUDO rm -f "$flasher"
     placed=
+fi
+if command -v sway >/dev/null; then
+    sh "$here/check-wayland.sh" "$2" "$simulator" || fail "the installed program failed on a Wayland desktop (above)"
 fi
 
 # Removed and purged, as a user removes it: dpkg forgets it, and none of
