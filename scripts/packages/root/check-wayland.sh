@@ -126,10 +126,10 @@ say "$(as swaymsg -t get_version -r | sed -n 's/.*"human_readable": *"\([^"]*\)"
 # ---- started from the menu entry ----
 desktop=/usr/share/applications/$app_id.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-mkdir -p "$work/firmware"
-cp "$here/../../../examples/app-64k.hex" "$work/firmware/app-64k.hex"
-cp "$here/../../../examples/small.hex" "$work/firmware/small.hex"
-chmod -R a+rX "$work/firmware"
+# The firmware lies where a user keeps it.
+firmware=$home/Firmware
+install -d -o "$user" "$firmware"
+install -m 644 -o "$user" "$here/../../../examples/app-64k.hex" "$here/../../../examples/small.hex" "$firmware/"
 # start: the program from its menu entry, as the session starts it; its
 # protocol in $work/wayland.log.
 start() {
@@ -152,7 +152,7 @@ parented() {
 
 # ---- a missing flasher, told in its message box ----
 [ ! -e "$flasher" ] || fail "$flasher is there already"
-keys -M ctrl a -m ctrl 127.0.0.1 -k Tab "$work/firmware/small.hex" -k Tab -k Tab -k Tab -k space
+keys -M ctrl a -m ctrl 127.0.0.1 -k Tab "$firmware/small.hex" -k Tab -k Tab -k Tab -k space
 expect_focused "Flasher not found"
 [ "$(parented)" -ge 1 ] || fail "the message box is not a dialog of the window (no set_parent)"
 [ -z "${PELLIX_WAYLAND_SHOTS:-}" ] || as grim "$work/shots/message-box.png"
@@ -166,11 +166,11 @@ say "a missing flasher: told in a message box that is the window's dialog and ha
 keys -M shift -k Tab -k Tab -m shift -k space
 expect_focused "Select HEX file"
 [ "$(parented)" -ge 2 ] || fail "the file dialog is not a dialog of the window (no set_parent)"
-keys -M ctrl a -m ctrl "$work/firmware/app-64k.hex" -k Return
+keys -M ctrl a -m ctrl "$firmware/app-64k.hex" -k Return
 wait_window "Select HEX file" gone || fail "the file dialog did not close on Return"
 expect_focused "$title"
 keys -M shift -k Tab -m shift -M ctrl a c -m ctrl
-[ "$(clipboard)" = "$work/firmware/app-64k.hex" ] ||
+[ "$(clipboard)" = "$firmware/app-64k.hex" ] ||
     fail "the HEX field holds '$(clipboard)', not the file chosen in the dialog"
 say "the file dialog: the window's, with the keyboard; the file chosen lands in the HEX field"
 

@@ -96,4 +96,7 @@ sign --clearsign "$suite/InRelease"
 sign --detach-sign "$suite/Release.gpg"
 gpg --batch --export "$fingerprint" >"$public.new"
 mv "$public.new" "$public"
-verify || fail "the key $fingerprint or its signatures are not ones that Debian 13's apt accepts"
+verify || {
+    rm -f "$suite/InRelease" "$suite/Release.gpg" "$public"
+    fail "the key $fingerprint or its signatures are not ones that Debian 13's apt accepts"
+}
