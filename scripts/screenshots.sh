@@ -12,6 +12,10 @@
 #                                       theme; inside the Debian 13 build
 #                                       root (scripts/windows/root/screenshots-windows.sh)
 #
+# docs/window-wayland.png, the installed program on a Wayland desktop, is
+# the release check's (scripts/packages/root/check-wayland.sh keeps it in
+# build-release-check/work/wayland/ there).
+#
 # The window shows the firmware's path, so the shots flash a copy of
 # examples/app-64k.hex laid out where a user keeps firmware: on Linux
 # /home/alex/Firmware, in a /home of the shots' own (a mount namespace, as

@@ -11,7 +11,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 changed=$1/changed
 rm -rf "$changed"
 mkdir -p "$changed/files"
-cp "$1/files"/* "$changed/files/"
+cp -R "$1/files"/* "$changed/files/"
 zip=$(cd "$changed/files" && find . -name '*-win64.zip' -printf '%f\n')
 [ -n "$zip" ] || fail "the release has no ZIP"
 printf 'x' | dd of="$changed/files/$zip" bs=1 seek=1000 conv=notrunc 2>/dev/null

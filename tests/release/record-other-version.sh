@@ -11,7 +11,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 recorded=$1/recorded
 rm -rf "$recorded"
 mkdir -p "$recorded/files"
-cp "$1/files"/* "$recorded/files/"
+cp -R "$1/files"/* "$recorded/files/"
 record=$(find "$recorded/files" -name '*.buildinfo')
 "$repo/scripts/record/build_record.py" packages "$record" host | grep -q '^base-files=' ||
     fail "the record lists no base-files of the host"

@@ -9,8 +9,9 @@
 #   install    the key and the source added as the README says; apt-get
 #              update says no warning, apt-get install brings the version
 #              before (old)
-#   upgrade    the repository moves to this release (new): unattended-upgrade,
-#              with the one line of releasing.md, brings DEB's version; the
+#   upgrade    the repository moves to this release (new): unattended-upgrade
+#              leaves the version before, and with the one line of
+#              releasing.md brings DEB's version; the
 #              package purged, the version before installed again, and
 #              apt-get update && apt-get upgrade bring it too
 #
@@ -112,27 +113,39 @@ install_old
 say "apt-get update with no warning, and apt-get install $package brought $version_A"
 
 # ---- upgrades, once the repository moves to this release ----
+# They see the repository alone (APT_CONFIG), so that they bring this
+# package and none of Debian's updates since the bare system was made,
+# which cost minutes under emulation and are not what is checked.
+only=$work/repository-only.conf
+printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "-";\n' "$sources" >"$only"
 serve new
 update || {
     cat "$work/update" >&2
     fail "apt-get update of this release's repository failed or warned (above)"
 }
-printf '%s\n' "Unattended-Upgrade::Origins-Pattern:: \"origin=$PELLIX_APT_ORIGIN,label=$PELLIX_APT_LABEL\";" \
-    >/etc/apt/apt.conf.d/52pellix-unattended-upgrades
-status=0
-unattended-upgrade >"$work/unattended" 2>&1 || status=$?
-[ "$status" -eq 0 ] || {
-    cat "$work/unattended" >&2
-    fail "unattended-upgrade exited with $status (above)"
+# unattended: unattended-upgrade, which must end well.
+unattended() {
+    _status=0
+    APT_CONFIG=$only unattended-upgrade >"$work/unattended" 2>&1 || _status=$?
+    [ "$_status" -eq 0 ] || {
+        cat "$work/unattended" >&2
+        fail "unattended-upgrade exited with $_status (above)"
+    }
 }
+# Debian's own origins alone: the maker's is not among them.
+unattended
+[ "$(installed_version)" = "$version_A" ] || fail "unattended-upgrade upgraded $package without the repository's line"
+printf '%s\n' "Unattended-Upgrade::Origins-Pattern:: \"origin=$PELLIX_APT_ORIGIN,label=$PELLIX_APT_LABEL\";" \
+    >/etc/apt/apt.conf.d/52pellix-flasher-upgrades
+unattended
 [ "$(installed_version)" = "$version_B" ] ||
     fail "unattended-upgrade left $package at $(installed_version), not $version_B; it logged: $(tail -n 5 /var/log/unattended-upgrades/unattended-upgrades.log 2>/dev/null)"
-say "unattended-upgrade brought $version_B"
+say "unattended-upgrade left $version_A without the line of releasing.md, and with it brought $version_B"
 
 apt-get purge -y -qq "$package" >/dev/null
 install_old
 serve new
-{ update && apt-get upgrade -y -qq >"$work/upgrade" 2>&1; } || {
+{ update && APT_CONFIG=$only apt-get upgrade -y -qq >"$work/upgrade" 2>&1; } || {
     cat "$work/update" "$work/upgrade" >&2
     fail "apt-get update && apt-get upgrade failed (above)"
 }

@@ -198,7 +198,12 @@ grep -q '^Flash complete: 63296 bytes written and verified$' "$work/log" ||
 [ "$(tail -n 1 "$work/log")" = "=== Flash completed successfully ===" ] ||
     fail "the window did not end the run in success: $(tail -n 1 "$work/log")"
 say "a whole run, typed on the keyboard alone, ended in success"
-[ -z "${PELLIX_WAYLAND_SHOTS:-}" ] || as grim "$work/shots/window.png"
+if [ -n "${PELLIX_WAYLAND_SHOTS:-}" ]; then
+    # The log as a user sees it after the run, with nothing selected.
+    keys -M ctrl -k End -m ctrl
+    sleep 0.5
+    as grim "$work/shots/window.png"
+fi
 
 # close: Alt+X, and the program ends with exit code 0 within 30 s.
 close() {
