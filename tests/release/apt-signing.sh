@@ -5,6 +5,9 @@
 # rebuild's attached ones must pass; that check refuses them once the
 # Release has changed; a wrong passphrase and a key that Debian 13's apt
 # refuses (RSA of 1024 bits) each fail the signing, leaving no signature.
+# A repository's signatures attached to its rebuild (PELLIX_SIGNATURES, as
+# scripts/verify-release.sh attaches a release's) give the signed
+# repository byte for byte, and are refused on a rebuild of another .deb.
 set -eu
 PROG=apt-signing
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -56,4 +59,37 @@ for case in wrong-passphrase weak-key; do
     done
     say "$case: refused, and no signature left ($(tail -n 1 "$work/$case.log"))"
 done
+# ---- attached to a rebuild ----
+# A small package and the facts that the repository takes from a build.
+# deb VERSION: a package of that version in $work/debs/VERSION.
+deb() {
+    mkdir -p "$work/pkg/DEBIAN" "$work/debs/$1"
+    printf 'Package: pellix-flasher\nVersion: %s\nArchitecture: amd64\nMaintainer: Check <check@check.invalid>\nDescription: check\n' \
+        "$1" >"$work/pkg/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$work/pkg" "$work/debs/$1/pellix-flasher_$1_amd64.deb" >/dev/null
+}
+deb 1.0
+deb 1.1
+cat >"$work/facts.sh" <<'FACTS'
+PELLIX_PACKAGE_NAME='pellix-flasher'
+PELLIX_APP_NAME='Pellix Flasher'
+PELLIX_VENDOR_COMPANY='Kelvora Devices Ltd.'
+PELLIX_VENDOR_HOST='www.kelvora.example'
+PELLIX_APT_SUITE='stable'
+PELLIX_APT_ORIGIN='Kelvora'
+PELLIX_APT_LABEL='Pellix Flasher'
+PELLIX_APT_KEYRING='/etc/apt/keyrings/pellix-flasher.pgp'
+FACTS
+repository=$repo/scripts/apt/root/apt-repository.sh
+export SOURCE_DATE_EPOCH=1798790400
+mkdir "$work/published"
+PELLIX_APT_KEY=$work/good.key PELLIX_APT_KEY_PASSWORD_FILE=$work/right \
+    sh "$repository" "$work/published/apt" "$work/facts.sh" "$work/debs/1.0"/*.deb >/dev/null
+PELLIX_SIGNATURES=$work/published sh "$repository" "$work/rebuilt" "$work/facts.sh" "$work/debs/1.0"/*.deb >/dev/null ||
+    fail "the published signatures were not attached to the rebuild"
+diff -r "$work/published/apt" "$work/rebuilt" || fail "the rebuild with the signatures attached is not the published repository"
+say "the published signatures, attached to a rebuild, give the published repository"
+! PELLIX_SIGNATURES=$work/published sh "$repository" "$work/other" "$work/facts.sh" "$work/debs/1.1"/*.deb >/dev/null 2>&1 ||
+    fail "the published signatures were attached to a repository of another .deb"
+say "attached to a repository of another .deb, they are refused"
 say PASS
