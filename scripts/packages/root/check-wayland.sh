@@ -198,12 +198,9 @@ grep -q '^Flash complete: 63296 bytes written and verified$' "$work/log" ||
 [ "$(tail -n 1 "$work/log")" = "=== Flash completed successfully ===" ] ||
     fail "the window did not end the run in success: $(tail -n 1 "$work/log")"
 say "a whole run, typed on the keyboard alone, ended in success"
-if [ -n "${PELLIX_WAYLAND_SHOTS:-}" ]; then
-    # The log as a user sees it after the run, with nothing selected.
-    keys -M ctrl -k End -m ctrl
-    sleep 0.5
-    as grim "$work/shots/window.png"
-fi
+# The log shows selected, as it was copied (a read-only log takes no keys
+# that would move its cursor).
+[ -z "${PELLIX_WAYLAND_SHOTS:-}" ] || as grim "$work/shots/window.png"
 
 # close: Alt+X, and the program ends with exit code 0 within 30 s.
 close() {
