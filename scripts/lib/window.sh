@@ -1,7 +1,8 @@
 # shellcheck shell=sh
-# Sourced by the scripts that drive the program's window on an X display as a
-# user would, the Linux program's and the Windows program's under Wine alike:
-# they wait for the window, and close it with Alt+X.
+# Sourced by the scripts that drive the program's window as a user would, on
+# an X display (the Linux program's and the Windows program's under Wine
+# alike) or on a Wayland desktop: they wait for the window, follow a whole
+# run in its log, and close it with Alt+X.
 
 # free_display: prints the number of an X display that no server has, for
 # xvfb-run -n. A step of a build root has a /tmp of its own, so xvfb-run -a,
@@ -79,6 +80,39 @@ close_window() {
     wait "$2" || _code=$?
     if [ "$_code" -ne 0 ]; then
         echo "exit code $_code after Alt+X" >&2
+        return 1
+    fi
+}
+
+# await_verdict COPY LOG: every 2 s, COPY (a command that copies the whole
+# text of the window's log, which has the focus once Flash is pressed, and
+# prints the clipboard) writes the log into LOG, until its last line is the
+# run's verdict. Fails, showing what LOG holds, if none comes within 180 s.
+await_verdict() {
+    _deadline=$(($(date +%s) + 180))
+    : >"$2"
+    until tail -n 1 "$2" | grep -q '^=== Flash '; do
+        if [ "$(date +%s)" -ge "$_deadline" ]; then
+            cat "$2" >&2
+            echo "no verdict in the window's log within 180 s of Flash" >&2
+            return 1
+        fi
+        sleep 2
+        "$1" >"$2"
+        echo >>"$2"
+    done
+}
+
+# run_succeeded LOG: the log of a whole run with the simulator, as the
+# window shows it, ends in success; says on standard error what it lacks
+# otherwise.
+run_succeeded() {
+    if ! grep -q '^Flash complete: 63296 bytes written and verified$' "$1"; then
+        echo "the simulator did not complete the run: $(tail -n 3 "$1")" >&2
+        return 1
+    fi
+    if [ "$(tail -n 1 "$1")" != "=== Flash completed successfully ===" ]; then
+        echo "the window did not end the run in success: $(tail -n 1 "$1")" >&2
         return 1
     fi
 }

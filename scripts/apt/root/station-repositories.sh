@@ -68,9 +68,7 @@ fi
 for key in trusted other; do
     gpg --batch --quiet --passphrase '' --quick-generate-key "$key station key <$key@stations.invalid>" \
         ed25519 sign never 2>/dev/null || fail "gpg could not make a key"
-    # shellcheck disable=SC2016 # awk's fields
-    fingerprint=$(gpg --batch --quiet --with-colons --list-secret-keys "$key@stations.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
-    gpg --batch --export-secret-keys "$fingerprint" >"$work/$key.key"
+    gpg --batch --export-secret-keys "$key@stations.invalid" >"$work/$key.key"
 done
 # sign REPOSITORY KEY: signs REPOSITORY's suite anew with KEY.
 sign() {

@@ -123,26 +123,16 @@ if [ -n "$simulator" ]; then
     xdotool key Tab
     xdotool type --delay 30 "$work/app-64k.hex"
     xdotool key Tab Tab Tab space
-    deadline=$(($(date +%s) + 180))
-    : >"$work/log"
-    until tail -n 1 "$work/log" | grep -q '^=== Flash '; do
-        [ "$(date +%s)" -lt "$deadline" ] || {
-            cat "$work/log" >&2
-            fail "no verdict in the window's log within 180 s of Flash"
-        }
-        sleep 2
+    copy_log() {
         xdotool key ctrl+a ctrl+c
         sleep 0.5
-        xclip -o -selection clipboard >"$work/log" 2>/dev/null || true
-        echo >>"$work/log"
-    done
+        xclip -o -selection clipboard 2>/dev/null || true
+    }
+    await_verdict copy_log "$work/log" || fail "the run did not end (above)"
     sed -n '/^=== Flash started/,$p' "$work/log" | sed 's/^/    /'
     grep -q '^pellix_flash .* device simulator: no device is contacted' "$work/log" ||
         fail "the run's log does not start with the simulator's first line"
-    grep -q '^Flash complete: 63296 bytes written and verified$' "$work/log" ||
-        fail "the simulator did not complete the run"
-    [ "$(tail -n 1 "$work/log")" = "=== Flash completed successfully ===" ] ||
-        fail "the window did not end the run in success: $(tail -n 1 "$work/log")"
+    run_succeeded "$work/log" || fail "the run did not succeed (above)"
     say "a whole simulated run, typed into the window, ended in success"
 fi
 close_window "$win" "$pid" || fail "the installed program did not end well after Alt+X"

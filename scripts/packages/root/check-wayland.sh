@@ -25,6 +25,8 @@ PROG=check-wayland
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../lib/messages.sh
 . "$here/../../lib/messages.sh"
+# shellcheck source=../../lib/window.sh
+. "$here/../../lib/window.sh"
 [ $# -eq 2 ] || fail "usage: check-wayland.sh FACTS SIMULATOR"
 # shellcheck source=/dev/null # written by CMake
 . "$1"
@@ -181,22 +183,12 @@ placed=yes
 # is in the log, whose whole text is copied until its last line is the
 # verdict.
 keys -k Tab -k Tab -k Tab -k space
-deadline=$(($(date +%s) + 180))
-: >"$work/log"
-until tail -n 1 "$work/log" | grep -q '^=== Flash '; do
-    [ "$(date +%s)" -lt "$deadline" ] || {
-        cat "$work/log" >&2
-        fail "no verdict in the window's log within 180 s of Flash"
-    }
-    sleep 2
+copy_log() {
     keys -M ctrl a c -m ctrl
-    clipboard >"$work/log"
-    echo >>"$work/log"
-done
-grep -q '^Flash complete: 63296 bytes written and verified$' "$work/log" ||
-    fail "the simulator did not complete the run: $(tail -n 3 "$work/log")"
-[ "$(tail -n 1 "$work/log")" = "=== Flash completed successfully ===" ] ||
-    fail "the window did not end the run in success: $(tail -n 1 "$work/log")"
+    clipboard
+}
+await_verdict copy_log "$work/log" || fail "the run did not end (above)"
+run_succeeded "$work/log" || fail "the run did not succeed (above)"
 say "a whole run, typed on the keyboard alone, ended in success"
 # The log shows selected, as it was copied (a read-only log takes no keys
 # that would move its cursor).
