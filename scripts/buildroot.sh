@@ -339,15 +339,15 @@ if [ "${1:-}" = --step-init ]; then
     trap cleanup EXIT
     trap 'exit 130' INT
     trap 'exit 143' HUP TERM
-    mount --make-rprivate /
     # The user namespace's map is written by the step's caller once this
-    # process is in it; until then it is nobody's.
+    # process is in it; until then it is nobody's, and may mount nothing.
     tries=0
     until [ -n "$(cat /proc/self/uid_map)" ]; do
         tries=$((tries + 1))
         [ "$tries" -lt 500 ] || fail "the user namespace was given no map of its users"
         sleep 0.01
     done
+    mount --make-rprivate /
     # A binfmt_misc of this user namespace's own, which the machine's does
     # not see; the emulator is opened now (F), so the chrooted step needs no
     # copy of it. The entry is Debian's own for qemu-user.
