@@ -29,7 +29,9 @@
 #   debian12-arm64  bare arm64 systems, for fresh steps alone, which run
 #   debian13-arm64  under emulation; they also hold what the .deb's checks
 #                   drive a desktop with (packages/root/desktop-packages),
-#                   as every package costs seconds under emulation
+#                   and Debian 13 what the apt repository's station check
+#                   runs (apt/root/station-packages), as every package
+#                   costs seconds under emulation
 #
 # With --emulate (always for the bare arm64 systems) the step runs arm64
 # programs as if they were the machine's own: Debian 13's qemu-user, from
@@ -231,13 +233,19 @@ debian12)
     DESCRIPTION="Debian 12 ($SUITE)"
     ;;
 debian12-arm64 | debian13-arm64)
+    BARE_PACKAGES=$(sed '/^#/d' "$here/packages/root/desktop-packages")
     case $KIND in
     debian12-*) SUITE=bookworm DESCRIPTION="arm64 Debian 12 (bookworm)" ;;
-    *) SUITE=trixie DESCRIPTION="arm64 Debian 13 (trixie)" ;;
+    *)
+        SUITE=trixie DESCRIPTION="arm64 Debian 13 (trixie)"
+        # The apt repository's station check runs on this one
+        # (tests/release/arm64-deb.sh).
+        BARE_PACKAGES="$BARE_PACKAGES
+$(sed '/^#/d' "$here/apt/root/station-packages")"
+        ;;
     esac
     ARCH=arm64
     ROOT_NAME=$KIND
-    BARE_PACKAGES=$(sed '/^#/d' "$here/packages/root/desktop-packages")
     RECORD_NAME=
     EMULATE=yes
     ;;
@@ -577,10 +585,14 @@ make_bare() {
     warn "making the bare $DESCRIPTION root $BARE_ROOT"
     bootstrap "$BARE_ROOT.partial"
     if [ -n "$BARE_PACKAGES" ]; then
+        # Updated again once they are in, for the indexes that they add to
+        # apt's (appstream's), which every fresh step would fetch and read
+        # anew under emulation otherwise.
         _log=$cache/bootstrap-$ROOT_NAME.log
         # shellcheck disable=SC2086,SC2016 # one argument a package; expanded in the root
         in_root "$BARE_ROOT.partial" env DEBIAN_FRONTEND=noninteractive sh -c \
-            'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@" && apt-get clean' \
+            'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@" &&
+                apt-get update -qq && apt-get clean' \
             sh $BARE_PACKAGES >>"$_log" 2>&1 || {
             tail -20 "$_log" >&2
             fail "installing $BARE_PACKAGES failed; the whole log is $_log"
