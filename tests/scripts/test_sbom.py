@@ -442,6 +442,7 @@ def plant_qt(prefix):
     put(".complete", "6.8.2+dfsg-9\n")
     put("pellix/configure-options.txt", "-release\n-shared\n")
     put("pellix/mingw-w64-x86_64.cmake", "")
+    put("pellix/unity-build.cmake", "")
     put("src/qt6-base_6.8.2+dfsg-9.dsc", "")
     for ident, text in LICENCES.items():
         put(f"licenses/{ident}.txt", text)

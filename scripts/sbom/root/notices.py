@@ -181,7 +181,8 @@ def write(qt_prefix, doc, archive, targets):
     qt = qt_sbom.Qt(qt_prefix)
     with open(os.path.join(qt_prefix, "pellix", "configure-options.txt"), encoding="utf-8") as f:
         options = f.read().rstrip("\n").split("\n")
-    toolchain = os.path.basename(qt_sbom.one(os.path.join(qt_prefix, "pellix", "*.cmake")))
+    toolchain = os.path.basename(qt_sbom.one(os.path.join(qt_prefix, "pellix", "mingw-w64-*.cmake")))
+    unity = os.path.basename(qt_sbom.one(os.path.join(qt_prefix, "pellix", "unity-*.cmake")))
     orig = qt_sbom.one(os.path.join(qt_prefix, "src", "*.orig.tar.xz"))
     dsc = os.path.basename(qt_sbom.one(os.path.join(qt_prefix, "src", "*.dsc")))
     sources = sorted(os.listdir(os.path.join(qt_prefix, "src")))
@@ -229,7 +230,8 @@ the LGPL v3 and of the GNU General Public License v3 that it adds to.
     out += f"""They are Qt {qt_version}, built from Debian's qt6-base source package,
 version {qt.debian_version}, with Debian's patches applied. They were
 cross-compiled for 64-bit Windows with MinGW-w64 (GCC), with the CMake
-toolchain file {toolchain} and these configure options:
+toolchain file {toolchain}, the unity-build settings {unity} and these
+configure options:
 """.split("\n")
     out += [f"    {o}" for o in options]
     out += f"""
@@ -240,8 +242,8 @@ and patches:
 """.split("\n")
     out += [f"    {s}" for s in sources]
     out += f"""
-and the build's configure options (configure-options.txt) and toolchain file
-({toolchain}).
+and the build's configure options (configure-options.txt), toolchain file
+({toolchain}) and unity-build settings ({unity}).
 
 As section 4 of the LGPL v3 provides, you may replace these Qt files with
 your own build of Qt {qt_version}, for instance one made from that source with

@@ -17,8 +17,9 @@
 # build says every two minutes how far it is.
 #
 # The prefix keeps what it was made from: the source package (src/), the
-# configure options and the toolchain file (pellix/), the licence texts
-# (licenses/) and the SBOM that Qt writes of what it bundles (sbom/).
+# configure options, the toolchain file and the unity-build settings
+# (pellix/), the licence texts (licenses/) and the SBOM that Qt writes of
+# what it bundles (sbom/).
 # Progress goes to standard error.
 set -eu
 PROG=qt-mingw
@@ -29,6 +30,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 cache=$PELLIX_CACHE
 toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
+# Kept in the prefix under this name, beside the toolchain file.
+unity=$here/qt-unity-build.cmake
+UNITY_NAME="unity-build.cmake"
 
 # Only what the program and its tests need: Core, Gui, Widgets and Test; the
 # windows platform, and offscreen for the tests; the Windows 11 and Vista
@@ -37,7 +41,8 @@ toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 # headers (tablet support off). The windows platform does not build with
 # OpenGL off unless dynamic OpenGL is off as well. The Direct2D platform,
 # which nothing loads, is not built (direct2d1_1 off; direct2d itself the
-# fonts need). A unity build compiles the same code in a third of the time.
+# fonts need). A unity build compiles the same code in a third of the time;
+# qt-unity-build.cmake makes HarfBuzz and Gui unity builds too.
 QT_OPTIONS="
 -DCMAKE_BUILD_TYPE=Release
 -DBUILD_SHARED_LIBS=ON
@@ -82,7 +87,7 @@ TOOLCHAIN_PACKAGES=$(sed '/^#/d' "$here/toolchain-packages")
 # shellcheck disable=SC2086 # one argument a package
 versions=$(dpkg-query -W -f='${Package} ${Version}\n' $TOOLCHAIN_PACKAGES) ||
     fail "the build root lacks one of:" $TOOLCHAIN_PACKAGES
-key=$(printf '%s\n%s\n' "$versions" "$QT_OPTIONS" | cat - "$toolchain" | sha256sum | cut -c1-12)
+key=$(printf '%s\n%s\n' "$versions" "$QT_OPTIONS" | cat - "$toolchain" "$unity" | sha256sum | cut -c1-12)
 prefix="$cache/qt-$upstream-mingw-$key"
 
 # One build at a time: a second caller (the two builds of the
@@ -137,11 +142,13 @@ export SOURCE_DATE_EPOCH
 rm -rf "$prefix"
 mkdir -p "$prefix/pellix"
 cp "$toolchain" "$prefix/pellix/"
+cp "$unity" "$prefix/pellix/$UNITY_NAME"
 # shellcheck disable=SC2086 # one line an option
 printf '%s\n' $QT_OPTIONS >"$prefix/pellix/configure-options.txt"
 # shellcheck disable=SC2086 # one argument an option
 cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/pellix/$(basename "$toolchain")" \
+    -DCMAKE_PROJECT_INCLUDE="$prefix/pellix/$UNITY_NAME" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

@@ -42,7 +42,8 @@ qt=$PELLIX_QT_MINGW
 set -- "$qt"/src/*.dsc
 { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "no one Debian source package in $qt/src"
 dsc=$(basename "$1")
-toolchain=$(basename "$(ls "$qt"/pellix/*.cmake)")
+toolchain=$(basename "$(ls "$qt"/pellix/mingw-w64-*.cmake)")
+unity=$(basename "$(ls "$qt"/pellix/unity-*.cmake)")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
@@ -63,6 +64,8 @@ $(cd "$qt/src" && for file in *; do echo "  $file"; done)
   the options that Qt's build was configured with
   $toolchain
   the CMake toolchain file: MinGW-w64 GCC for 64-bit Windows, POSIX threads
+  $unity
+  which compiles two more of Qt's libraries as unity builds
 
 They were built on Debian 13, with these of its packages: Qt's build tools
 of the same version (qt6-base-dev-tools $(dpkg-query -W -f='${Version}' qt6-base-dev-tools)), MinGW-w64
@@ -72,6 +75,7 @@ GCC $(x86_64-w64-mingw32-g++-posix -dumpfullversion) (g++-mingw-w64-x86-64-posix
   export SOURCE_DATE_EPOCH=\$(dpkg-parsechangelog -l qtbase/debian/changelog -S Timestamp)
   cmake -G Ninja -S qtbase -B build \\
   -DCMAKE_TOOLCHAIN_FILE=\$PWD/$toolchain \\
+  -DCMAKE_PROJECT_INCLUDE=\$PWD/$unity \\
   -DCMAKE_INSTALL_PREFIX=\$PWD/qt \\
   -DQT_HOST_PATH=/usr \\
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \\
