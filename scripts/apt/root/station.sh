@@ -61,6 +61,11 @@ update() {
 installed_version() {
     dpkg-query -W -f='${db:Status-Status} ${Version}' "$package" 2>/dev/null | sed -n 's/^installed //p'
 }
+# apt's configuration with the repository as its only source (APT_CONFIG),
+# for the steps that need none of Debian's packages: under emulation each
+# apt run that reads Debian's indexes costs seconds.
+only=$work/repository-only.conf
+printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "-";\n' "$sources" >"$only"
 
 # ---- refusals, with nothing installed ----
 for case in packages-changed deb-replaced other-key unsigned; do
@@ -79,8 +84,12 @@ for case in packages-changed deb-replaced other-key unsigned; do
         ! ls /var/lib/apt/lists/127.0.0.1*Packages >/dev/null 2>&1 ||
             fail "$what: apt-get update failed, yet took the repository's Packages"
     fi
+    # A .deb replaced is refused only when it is fetched, after apt has
+    # resolved what it depends on from Debian's packages.
+    config=$only
+    [ "$case" != deb-replaced ] || config=
     status=0
-    apt-get install -y -qq "$package" >"$work/install" 2>&1 || status=$?
+    APT_CONFIG=$config apt-get install -y -qq "$package" >"$work/install" 2>&1 || status=$?
     [ -n "$(installed_version)" ] && fail "$what: apt installed $package $(installed_version) all the same"
     [ "$status" -ne 0 ] || fail "$what: apt-get install succeeded"
     [ -n "$refused" ] || refused="apt-get install: $(grep -m 1 '^E:' "$work/install" || tail -n 1 "$work/install")"
@@ -116,8 +125,6 @@ say "apt-get update with no warning, and apt-get install $package brought $versi
 # They see the repository alone (APT_CONFIG), so that they bring this
 # package and none of Debian's updates since the bare system was made,
 # which cost minutes under emulation and are not what is checked.
-only=$work/repository-only.conf
-printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "-";\n' "$sources" >"$only"
 serve new
 update || {
     cat "$work/update" >&2
