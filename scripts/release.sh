@@ -94,12 +94,25 @@ out=$(cd "$out" && pwd)
 [ -z "$(find "$out" -mindepth 1 -print -quit)" ] ||
     fail "$out is not empty: $(find "$out" -mindepth 1 -maxdepth 1 -printf '%f ')"
 
+# The build root sees this repository, the cache and /dev, not the folders
+# of the signing keys: copies go into a folder of this run's own in
+# /dev/shm, in memory, readable by root alone, gone when the run ends.
 secrets=
 cleanup() {
     [ -z "$secrets" ] || rm -rf "$secrets"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
+# keep_secret VARIABLE NAME: the file that VARIABLE names, copied to NAME in
+# that folder; VARIABLE then names the copy, and is exported.
+keep_secret() {
+    [ -n "$secrets" ] || secrets=$(mktemp -d /dev/shm/pellix-sign.XXXXXX)
+    eval "_file=\$$1"
+    # shellcheck disable=SC2154 # set by the eval above
+    (umask 077 && cp "$_file" "$secrets/$2") || fail "cannot copy $_file"
+    eval "$1=\$secrets/\$2"
+    export "${1?}"
+}
 
 if [ -n "${PELLIX_SIGNATURES:-}" ]; then
     [ -z "${PELLIX_SIGN_PFX:-}" ] || fail "PELLIX_SIGN_PFX signs and PELLIX_SIGNATURES attaches: not both"
@@ -124,18 +137,10 @@ if [ -n "${PELLIX_SIGNATURES:-}" ]; then
     fi
     say "the Windows packages will carry the signatures of $(find "$signatures" -mindepth 1 -maxdepth 1 -printf '%f ')"
 elif [ -n "${PELLIX_SIGN_PFX:-}" ]; then
-    # The build root sees this repository, the cache and /dev, not the
-    # certificate's folder: copies go into a folder of this run's own in
-    # /dev/shm, in memory, readable by root alone, gone when the run ends.
     { [ -f "$PELLIX_SIGN_PFX" ] && [ -r "$PELLIX_SIGN_PFX" ]; } || fail "cannot read the certificate PFX $PELLIX_SIGN_PFX"
-    secrets=$(mktemp -d /dev/shm/pellix-sign.XXXXXX)
-    (umask 077 && cp "$PELLIX_SIGN_PFX" "$secrets/certificate.pfx") || fail "cannot copy $PELLIX_SIGN_PFX"
-    PELLIX_SIGN_PFX=$secrets/certificate.pfx
+    keep_secret PELLIX_SIGN_PFX certificate.pfx
     if [ -n "${PELLIX_SIGN_PASSWORD_FILE:-}" ]; then
-        (umask 077 && cp "$PELLIX_SIGN_PASSWORD_FILE" "$secrets/password") ||
-            fail "cannot copy the password file $PELLIX_SIGN_PASSWORD_FILE"
-        PELLIX_SIGN_PASSWORD_FILE=$secrets/password
-        export PELLIX_SIGN_PASSWORD_FILE
+        keep_secret PELLIX_SIGN_PASSWORD_FILE password
         # A wrong password fails now rather than after the builds. Older
         # PFX files use ciphers that OpenSSL 3 keeps in its legacy provider.
         pass="file:$PELLIX_SIGN_PASSWORD_FILE"
@@ -145,22 +150,13 @@ elif [ -n "${PELLIX_SIGN_PFX:-}" ]; then
             fail "the password file does not open the certificate PFX (a wrong password?)"
         fi
     fi
-    export PELLIX_SIGN_PFX
     say "the Windows packages will be signed"
 fi
 if [ -n "${PELLIX_APT_KEY:-}" ]; then
     [ -z "${PELLIX_SIGNATURES:-}" ] || fail "PELLIX_APT_KEY signs and PELLIX_SIGNATURES attaches: not both"
     [ -r "$PELLIX_APT_KEY" ] || fail "cannot read the OpenPGP key $PELLIX_APT_KEY"
-    [ -n "$secrets" ] || secrets=$(mktemp -d /dev/shm/pellix-sign.XXXXXX)
-    (umask 077 && cp "$PELLIX_APT_KEY" "$secrets/apt-key") || fail "cannot copy $PELLIX_APT_KEY"
-    PELLIX_APT_KEY=$secrets/apt-key
-    export PELLIX_APT_KEY
-    if [ -n "${PELLIX_APT_KEY_PASSWORD_FILE:-}" ]; then
-        (umask 077 && cp "$PELLIX_APT_KEY_PASSWORD_FILE" "$secrets/apt-password") ||
-            fail "cannot copy the passphrase file $PELLIX_APT_KEY_PASSWORD_FILE"
-        PELLIX_APT_KEY_PASSWORD_FILE=$secrets/apt-password
-        export PELLIX_APT_KEY_PASSWORD_FILE
-    fi
+    keep_secret PELLIX_APT_KEY apt-key
+    [ -z "${PELLIX_APT_KEY_PASSWORD_FILE:-}" ] || keep_secret PELLIX_APT_KEY_PASSWORD_FILE apt-password
     say "the apt repository will be signed"
 fi
 

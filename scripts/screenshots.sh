@@ -59,9 +59,10 @@ with_firmware env QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' \
     "$root/build/tools/screenshots/screenshots" "$FIRMWARE" "$root/docs"
 
 # A dark desktop as Qt finds one on KDE Plasma: the session's variables, and
-# Breeze Dark's colour scheme in kdeglobals (tools/screenshots/kdeglobals-dark),
-# in a configuration folder of its own. Qt's warning that there is no session bus to hear of changes on is
-# left out.
+# Breeze Dark's colour scheme in kdeglobals
+# (tools/screenshots/kdeglobals-dark), in a configuration folder of its own.
+# Qt's warning that there is no session bus to hear of changes on is left
+# out.
 kde=$(mktemp -d)
 trap 'rm -rf "$kde"' EXIT
 cp "$root/tools/screenshots/kdeglobals-dark" "$kde/kdeglobals"

@@ -35,13 +35,17 @@ diff -u "$work/expected" "$work/files" || fail "the package holds other files th
 # Depends names, and so does Qt's display plugin, which no linker sees.
 depends=$(dpkg-deb -f "$deb" Depends)
 say "Depends: $depends"
+# names RELATIONS PACKAGE: whether a relation field's value names PACKAGE.
+names() {
+    echo "$1" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$2"
+}
 has_dependency() {
-    echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$1"
+    names "$depends" "$1"
 }
 has_dependency qt6-qpa-plugins || fail "Depends lacks qt6-qpa-plugins"
 # On a Wayland desktop the window is a Wayland one when Qt's plugin is there.
-dpkg-deb -f "$deb" Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx qt6-wayland ||
-    fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+names "$recommends" qt6-wayland || fail "Recommends lacks qt6-wayland: $recommends"
 dpkg-deb -x "$deb" "$work/root"
 needed=$(readelf -d "$work/root$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "the packaged program links no libraries at all?"

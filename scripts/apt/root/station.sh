@@ -45,27 +45,27 @@ install -d -m 755 "$(dirname "$PELLIX_APT_KEYRING")"
 install -m 644 "$served/trusted.pgp" "$PELLIX_APT_KEYRING"
 sed "s|^URIs: .*|URIs: http://127.0.0.1:$port/current|" "$served/$package.sources" >"$sources"
 
-# serve CASE: the repository at the address becomes SERVED/CASE; what apt
-# had fetched of the one before is forgotten only if it is refused.
-serve() {
-    ln -sfn "$1" "$served/current"
-}
-# update: apt-get update of the repository alone; its output in
-# $work/update; fails on an error or a warning.
-update() {
-    _status=0
-    apt-get update -o Dir::Etc::SourceList="$sources" -o Dir::Etc::SourceParts=- \
-        -o APT::Get::List-Cleanup=false >"$work/update" 2>&1 || _status=$?
-    [ "$_status" -eq 0 ] && ! grep -q '^[WE]:' "$work/update"
-}
-installed_version() {
-    dpkg-query -W -f='${db:Status-Status} ${Version}' "$package" 2>/dev/null | sed -n 's/^installed //p'
-}
 # apt's configuration with the repository as its only source (APT_CONFIG),
 # for the steps that need none of Debian's packages: under emulation each
 # apt run that reads Debian's indexes costs seconds.
 only=$work/repository-only.conf
 printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "-";\n' "$sources" >"$only"
+
+# serve CASE: the repository at the address becomes SERVED/CASE; what apt
+# had fetched of the one before is forgotten only if it is refused.
+serve() {
+    ln -sfn "$1" "$served/current"
+}
+# update: apt-get update of the repository alone, keeping Debian's lists;
+# its output in $work/update; fails on an error or a warning.
+update() {
+    _status=0
+    APT_CONFIG=$only apt-get update -o APT::Get::List-Cleanup=false >"$work/update" 2>&1 || _status=$?
+    [ "$_status" -eq 0 ] && ! grep -q '^[WE]:' "$work/update"
+}
+installed_version() {
+    dpkg-query -W -f='${db:Status-Status} ${Version}' "$package" 2>/dev/null | sed -n 's/^installed //p'
+}
 
 # ---- refusals, with nothing installed ----
 for case in packages-changed deb-replaced other-key unsigned; do
